@@ -1,0 +1,84 @@
+// The simulated PR4 (1 - D^2) read channel: the dipulse table, the random
+// data bits and their precoder, the noise, and one 1024-sample frame, all in
+// fixed-size static storage that lives for the whole program and is zero at
+// start. Nothing here allocates.
+//
+// Units: one display unit is one pixel row of the trace bitmap. A value v is
+// drawn on trace row trunc(v + 160); an isolated dipulse peaks at +100.
+#pragma once
+
+#include "raster/raster.h"
+
+#include <cstdint>
+
+inline constexpr int FrameSamples = 1024;
+inline constexpr int FrameBits = 64;
+inline constexpr int SamplesPerBit = 16;
+inline constexpr float ClipLimit = 158.0f;
+
+// Geometry of the trace bitmap and its colour indices.
+inline constexpr int TraceWidth = 512;
+inline constexpr int TraceHeight = 320;
+inline constexpr int TraceZeroRow = 160;
+inline constexpr int ColourGreen = 10;  // zero line and dashed reference lines
+inline constexpr int ColourCyan = 11;   // signal samples
+inline constexpr int ColourRed = 12;    // wrong decisions, marker centre
+inline constexpr int ColourWhite = 15;  // sent bits, right decisions, marker ring
+
+// The channel state.
+extern float PulseTable[FrameSamples];    // the sampled dipulse, built once
+extern float Waveform[FrameSamples];      // the received frame: pulses + noise, clipped
+extern float NoiseSamples[FrameSamples];  // the Gaussian noise of the current frame
+extern double NoiseSigma;                 // noise standard deviation, display units
+extern std::int32_t InputBits[FrameBits];     // data bits: 0..61 random, 62..63 termination
+extern std::int32_t PrecodedBits[FrameBits];  // channel bits out of the 1/(1 xor D^2) precoder
+extern std::int32_t SampleCursor;  // frame sample shown in the trace's rightmost column
+extern std::int32_t BitCursor;     // data bit compared at the last sampling tick
+extern std::int32_t WindowCenter;  // centre of the detection window
+extern std::uint32_t BitGeneratorState;
+extern std::uint32_t NoiseGeneratorState;  // never seeded: every run has the same noise
+
+// The SNR menu: 20 log10(100 / sigma), pulse amplitude over noise deviation.
+struct SnrLevel {
+    const char* Caption;
+    double Sigma;
+};
+inline constexpr SnrLevel SnrTable[] = {
+    {"40 dB", 1.0},  {"30 dB", 3.16},  {"24 dB", 6.31}, {"20 dB", 10.0},
+    {"18 dB", 12.6}, {"16 dB", 15.85}, {"15 dB", 17.8}, {"14 dB", 20.0},
+};
+inline constexpr double DefaultNoiseSigma = 3.16;  // "30 dB", checked at start
+
+// Fills PulseTable: 100 (sinc(t) - sinc(t - 2)), t = (i - 512) / 16 bit periods.
+void BuildPulseTable();
+
+// The data-bit generator: a 32-bit linear congruential generator yielding
+// 15-bit numbers. Seeding draws once and drops the output.
+void SeedBitGenerator();  // from the current calendar time, in whole seconds
+void SeedBitGenerator(std::uint32_t seed);
+std::int32_t BitGenerator();
+
+// The noise source: uniform in [0, 1), and a Gaussian sample from it by
+// Marsaglia's polar method (only the x variate is used).
+double NoiseGenerator();
+double GaussianSample(double mean, double sigma);
+
+// A new frame's arithmetic, in three steps: 62 random data bits; the
+// precoder with the two termination bits; the noise, the dipulses of the
+// precoded ones, and the clipping.
+void DrawDataBits();
+void PrecodeFrame();
+void SynthesizeWaveform();
+void SynthesizeFrame();  // all three
+
+// The first screen of a frame in the trace bitmap: cleared, samples 0..511,
+// the zero line and the two dashed reference lines.
+void DrawFrameTrace(RowTable trace);
+
+// Puts the scope's cursors where a new frame starts: its first tick samples
+// frame sample 256 against InputBits[48].
+void ResetScopeCursors();
+
+// All of a new frame that does not touch the window: synthesis, the first
+// screen, and the cursors.
+void BuildFrame(RowTable trace);

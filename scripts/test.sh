@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the program and its tests twice, a plain optimised build and one with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test in both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+run_build() {
+    local name=$1
+    shift
+    say "Configuring the $name build in build/$name"
+    cmake -S . -B "build/$name" -G Ninja -Wno-dev "$@" >/dev/null
+    say "Building ($name)"
+    cmake --build "build/$name" --parallel "$jobs"
+    say "Running the tests ($name)"
+    ctest --test-dir "build/$name" --output-on-failure --parallel "$jobs"
+}
+
+run_build release -DCMAKE_BUILD_TYPE=Release
+
+# The sanitizers stop at their first report. Leak checking stays on; the
+# suppressions cover only what the system's graphics libraries keep for good.
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+run_build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
