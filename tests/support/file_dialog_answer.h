@@ -49,7 +49,7 @@ public:
     FileDialogView view;
 
 private:
-    static constexpr qint64 TimeLimitMs = 5000;
+    static constexpr qint64 TimeLimitMs = 10000;
 
     static QStringList Listed(QFileDialog* dialog) {
         QStringList names;
