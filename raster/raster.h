@@ -199,7 +199,10 @@ void BrightenStrip8Double(RowTable rows, int x, int lowRow, int highRow, int val
 // Pixel arithmetic, stamps and point lists
 // ---------------------------------------------------------------------------
 
-// Single pixels, clamped to 0..255 instead of wrapping.
+// Single pixels, clamped to 0..255 instead of wrapping. NegPixel gives
+// 256 - p modulo 256; MapPixel gives table[p]; HalvePixel gives p / 2 rounded
+// down but not below the floor; DoublePixel gives 2p but not above the
+// ceiling, also when 2p passes 255.
 std::uint32_t GetPixel(RowTable rows, int x, int y);
 void IncPixel(RowTable rows, int x, int y);
 void DecPixel(RowTable rows, int x, int y);
@@ -211,20 +214,24 @@ void MapPixel(RowTable rows, int x, int y, const std::uint8_t* table);
 void HalvePixel(RowTable rows, int x, int y, int floor);
 void DoublePixel(RowTable rows, int x, int y, int ceiling);
 
-// Clamped additive stamps.
-void AddBlock2x2(RowTable rows, int x, int y, int v);
+// Clamped additive stamps. AddPlus3x3 and AddGlow3x3 are centred on (x, y),
+// like PutPlus3x3 and PutBlock3x3; the glow adds v at the centre, v / 2 at the
+// four edge neighbours and v / 4 at the four corners (rounded down).
+// AddVBar4 covers columns x..x+3 on every row from y2 down to y1; with y2
+// below y1 it touches row y2 alone.
+void AddBlock2x2(RowTable rows, int x, int y, int v);  // columns x..x+1, rows y..y+1
 void AddPlus3x3(RowTable rows, int x, int y, int v);
 void AddGlow3x3(RowTable rows, int x, int y, int v);
 void AddVBar4(RowTable rows, int x, int y1, int y2, int v);
 
-// Opaque stamps with their lower left corner at (x, y).
+// Opaque stamps with their lower left corner at (x, y), extending right and up.
 // Entry c holds the byte c eight times.
 extern const std::array<std::array<std::uint8_t, 8>, 256> ColourRepeat8;
 void PutBlock4x4(RowTable rows, int x, int y, int colour);
-void PutDisc4x4(RowTable rows, int x, int y, int colour);
-void PutDisc5x5(RowTable rows, int x, int y, int colour);
+void PutDisc4x4(RowTable rows, int x, int y, int colour);  // the 4 x 4 block less its corners
+void PutDisc5x5(RowTable rows, int x, int y, int colour);  // the 5 x 5 block less its corners
 void PutBlock6x6(RowTable rows, int x, int y, int colour);
-void PutDisc6x6(RowTable rows, int x, int y, int colour);
+void PutDisc6x6(RowTable rows, int x, int y, int colour);  // rows of 2, 4, 6, 6, 4, 2 pixels
 
 // Point lists. A reference list holds the addresses of its records.
 struct ColouredPoint {
