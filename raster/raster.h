@@ -243,18 +243,44 @@ struct RowColumn {  // the record of PatternPoints: the row first
     std::int32_t row;
     std::int32_t column;
 };
+
+// Pixel (x + i, series[i]) for every i.
 void PlotSeries(RowTable rows, const std::int32_t* series, int x, int n, int colour);
+
+// Last reference to first: where records share a pixel, the first one's
+// colour stays.
 void PlotPointRefs(RowTable rows, const PointXY* const* refs, int n, int colour);
 void PlotColouredPointRefs(RowTable rows, const ColouredPoint* const* refs, int n);
+
+// Dashed paths, first point to last. Each point takes the next bit of the
+// caller's pattern word (rotated right, the bit rotated out decides). A
+// diagonal step (x and y both change) adds 27146 / 65536 (sqrt 2 - 1) to the
+// caller's accumulator; each carry skips one more pattern bit, so a bit
+// stands for about one pixel of path length. The word and the accumulator are
+// stored back; a following call continues the phase (a step between the last
+// point of one call and the first of the next is not seen by either).
+// The Step variant uses up a clear bit only when adding `step` to the
+// accumulator carries, stretching each gap bit over about 65536 / step points.
 void PatternPointRefs(RowTable rows, const PointXY* const* refs, int n, int colour,
                       std::uint16_t& pattern, std::uint16_t& accumulator);
 void PatternPointRefsStep(RowTable rows, const PointXY* const* refs, int n, int colour,
                           std::uint16_t& pattern, std::uint16_t& accumulator,
                           std::uint16_t step);
+
+// Last record to first, one pattern bit per record, no diagonal allowance.
 void PatternPoints(RowTable rows, const RowColumn* points, int n, int colour,
                    std::uint16_t& pattern);
+
+// Length in pixels of the path through n >= 2 points, each diagonal step
+// counted as sqrt 2, rounded to nearest: (n - 1) + (32768 + 27146 d) / 65536
+// rounded down, for d diagonal steps. A step is diagonal when the low 16 bits
+// of both coordinates change. The two names give the same result.
 std::int32_t PathLength(const PointXY* const* refs, int n);
 std::int32_t PathLength2(const PointXY* const* refs, int n);
+
+// Clamped steps on one pixel per sample, walked from the last sample to the
+// first. The samples read as a series, like PlotSeries: sample i changes
+// pixel (x + i, samples[i]).
 void IncSamples(RowTable rows, const std::uint16_t* samples, int x, int n);
 void DecSamples(RowTable rows, const std::uint16_t* samples, int x, int n);
 void AddSamples(RowTable rows, const std::uint16_t* samples, int x, int n, int v);
