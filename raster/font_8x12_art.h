@@ -1,5 +1,6 @@
 // The 8 x 12 face as pictures, one per glyph, 8 columns by 12 rows, top row
-// first. Column 0 is stored bit 7 and lands one column right of the x that the
+// first. Rows are counted from 1 at the top, columns from 0 at the left;
+// column 0 is stored bit 7 and lands one column right of the x that the
 // routines are given. Shared by the upright face and the quarter-turned
 // 11 x 7 face, which reuses columns 1-7 and rows 1-11 of the first 95 glyphs.
 //
@@ -9,8 +10,8 @@
 // columns 2-6 and every other character to columns 1-7: text advances 7
 // columns, so a character's column 7 falls on its right-hand neighbour's
 // column 0, which must stay clear. The underscore alone reaches into column 0,
-// so that a run of underscores joins into one line.
-// Glyphs 95-101 are plot markers, centred on column 4, row 6.
+// so that a run of underscores joins into one line. Glyphs 95-101 are plot
+// markers, centred on column 4, row 6.
 #pragma once
 
 #include <array>
@@ -235,11 +236,11 @@ inline constexpr std::array<const char*, Glyphs * Rows> Pictures = {
     ".#..#...",
     ".#..#...",
     "..##....",
-    ".#..#..#",
-    ".#...##.",
-    ".#....#.",
-    ".#...#.#",
-    "..###..#",
+    ".#.#...#",
+    ".#..#.#.",
+    ".#...#..",
+    ".#..#.#.",
+    "..##...#",
     "........",
     "........",
     "........",
@@ -389,13 +390,13 @@ inline constexpr std::array<const char*, Glyphs * Rows> Pictures = {
     // 28 '<'
     "........",
     "........",
-    ".......#",
-    ".....##.",
-    "...##...",
-    ".##.....",
-    "...##...",
-    ".....##.",
-    ".......#",
+    "......#.",
+    ".....#..",
+    "....#...",
+    "...#....",
+    "....#...",
+    ".....#..",
+    "......#.",
     "........",
     "........",
     "........",
@@ -415,13 +416,13 @@ inline constexpr std::array<const char*, Glyphs * Rows> Pictures = {
     // 30 '>'
     "........",
     "........",
-    ".#......",
-    "..##....",
-    "....##..",
-    "......##",
-    "....##..",
-    "..##....",
-    ".#......",
+    "..#.....",
+    "...#....",
+    "....#...",
+    ".....#..",
+    "....#...",
+    "...#....",
+    "..#.....",
     "........",
     "........",
     "........",
