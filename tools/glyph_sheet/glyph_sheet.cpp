@@ -88,37 +88,48 @@ private:
     std::vector<std::uint8_t*> rows_;
 };
 
-// Upright text, one face character at a time, `advance` columns apart;
-// `drawChar` takes (rows, x, y, code, colour), y being the glyph box's top.
+// The sample lines broken at spaces into pieces of at most `perLine`
+// characters (a longer word is cut).
+std::vector<std::string> SampleText(int perLine) {
+    std::vector<std::string> out;
+    for (const char* text : SampleLines) {
+        std::string rest(text);
+        while (int(rest.size()) > perLine) {
+            std::size_t cut = rest.rfind(' ', perLine);
+            if (cut == std::string::npos || cut == 0) cut = perLine;
+            out.push_back(rest.substr(0, cut));
+            rest.erase(0, rest[cut] == ' ' ? cut + 1 : cut);
+        }
+        out.push_back(rest);
+    }
+    return out;
+}
+
+// Upright text, one face character at a time, `Advance` columns apart and
+// `LineHeight` rows between lines; DrawChar takes the glyph box's top row.
 template <void (*DrawChar)(RowTable, int, int, int, int), int Advance, int LineHeight>
 void UprightSample(RowTable rows, int left, int top, int width, int height) {
-    const int perLine = width / Advance;
-    int line = 0;
-    for (const char* text : SampleLines) {
-        if ((line + 1) * LineHeight > height) break;
-        const std::string s(text);
-        for (std::size_t i = 0; i < s.size() && int(i) < perLine; ++i) {
-            DrawChar(rows, left + Advance * int(i), top - LineHeight * line,
-                     static_cast<unsigned char>(s[i]), Ink);
+    const std::vector<std::string> lines = SampleText(width / Advance);
+    for (std::size_t line = 0; line < lines.size() && int(line + 1) * LineHeight <= height; ++line) {
+        for (std::size_t i = 0; i < lines[line].size(); ++i) {
+            DrawChar(rows, left + Advance * int(i), top - LineHeight * int(line),
+                     static_cast<unsigned char>(lines[line][i]), Ink);
         }
-        ++line;
     }
 }
 
 // Quarter-turned text reads upward: each line is a column, its characters
-// `Advance` rows apart, starting at the bottom of the panel.
+// `Advance` rows apart from the bottom of the panel; DrawChar takes the glyph
+// box's bottom row.
 template <void (*DrawChar)(RowTable, int, int, int, int), int Advance, int ColumnWidth>
 void TurnedSample(RowTable rows, int left, int top, int width, int height) {
     const int bottom = top - height + 1;
-    int column = 0;
-    for (const char* text : SampleLines) {
-        if ((column + 1) * ColumnWidth > width) break;
-        const std::string s(text);
-        for (std::size_t i = 0; i < s.size() && int(i + 1) * Advance <= height; ++i) {
-            DrawChar(rows, left + ColumnWidth * column, bottom + Advance * int(i),
-                     static_cast<unsigned char>(s[i]), Ink);
+    const std::vector<std::string> lines = SampleText(height / Advance);
+    for (std::size_t line = 0; line < lines.size() && int(line + 1) * ColumnWidth <= width; ++line) {
+        for (std::size_t i = 0; i < lines[line].size(); ++i) {
+            DrawChar(rows, left + ColumnWidth * int(line), bottom + Advance * int(i),
+                     static_cast<unsigned char>(lines[line][i]), Ink);
         }
-        ++column;
     }
 }
 
@@ -167,6 +178,10 @@ void Char8x12(RowTable rows, int x, int y, int code, int colour) {
     DrawChar8x12(rows, x, y, code, colour, Paper, false);
 }
 
+void CharThin10x13(RowTable rows, int x, int y, int code, int colour) {
+    DrawCharThin10x13(rows, x, y, code, colour, Paper, false);
+}
+
 const GlyphSet Sets[] = {
     {"Font8x12: 95 characters and 7 plot markers, 8 x 12", 102, 8, 12, 1, false, true,
      [](RowTable rows, int x, int y, int glyph, int colour) {
@@ -182,6 +197,25 @@ const GlyphSet Sets[] = {
          DrawCharV11x7(rows, x, y, CodeOf(glyph), colour);
      },
      TurnedSample<DrawCharV11x7, 7, 13>},
+    {"FontThin10x13: 95 characters and 3 raised signs, 10 x 13", 98, 10, 13, 0, false, true,
+     [](RowTable rows, int x, int y, int glyph, int colour) {
+         if (glyph < 95) {
+             CharThin10x13(rows, x, y, CodeOf(glyph), colour);
+         } else {
+             DrawGroupGlyph10x13(rows, x, y, glyph - 95 + 26, 3, colour);  // after "z"
+         }
+     },
+     UprightSample<CharThin10x13, 10, 15>},
+    {"Font10x13: 95 characters, bold, 10 x 13", 95, 10, 13, 0, false, true,
+     [](RowTable rows, int x, int y, int glyph, int colour) {
+         DrawChar10x13(rows, x, y, CodeOf(glyph), colour);
+     },
+     UprightSample<DrawChar10x13, 10, 15>},
+    {"FontV13x9: 95 characters turned, 13 x 9", 95, 13, 9, 0, true, true,
+     [](RowTable rows, int x, int y, int glyph, int colour) {
+         DrawCharV13x9(rows, x, y, CodeOf(glyph), colour);
+     },
+     TurnedSample<DrawCharV13x9, 9, 15>},
     {"BoxGlyphs8x8: 40 frame pieces, 8 x 8", 40, 8, 8, 0, false, false, DrawGlyph8x8, FrameSample},
 };
 
