@@ -372,7 +372,9 @@ TEST(DrawText8x12, CodesWithoutAGlyphDrawZeroAndDoNotEndTheString) {
     const int shown[] = {'0', 'A', '0', '0', '0', '0', 'b'};
     TestBitmap drawn(64, 14), expected(64, 14);
     DrawText8x12(drawn.Rows(), text, 3, 12, 0x200 + Ink);
-    for (int i = 0; i < 7; ++i) DrawChar8x12(expected.Rows(), 3 + 7 * i, 12, shown[i], Ink, 0, false);
+    for (int i = 0; i < 7; ++i) {
+        DrawChar8x12(expected.Rows(), 3 + 7 * i, 12, shown[i], Ink, 0, false);
+    }
     EXPECT_EQ(drawn.Picture(0, 13, 64, 14), expected.Picture(0, 13, 64, 14));
     // Nothing right of the last box (column 3 + 7 * 6 + 8 = 53).
     for (int y = 0; y < 14; ++y) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ using DrawGlyph = void (*)(RowTable rows, int x, int y, int glyph, int colour);
 using DrawSample = void (*)(RowTable rows, int left, int top, int width, int height);
 
 // Text to set in a face, one line per entry.
+// clang-format off
 const char* const SampleLines[] = {
     "Sliding Window PR4 Detector",
     "The quick brown fox jumps",
@@ -51,9 +53,11 @@ const char* const SampleLines[] = {
     "!\"#$%&'@\\^_`|~ ,.:;",
     "snr_db = 24; Click to start",
 };
+// clang-format on
 
-// The bitmap, its row table bottom-up, and a cursor that counts rows from
-// the top, as a person reads the sheet.
+// The bitmap with its row table, rows bottom-up as on the display. Layout is
+// worked out in rows counted from the top, as a person reads the sheet; Y()
+// turns those into the library's row numbers.
 class Sheet {
 public:
     Sheet(int width, int height)
@@ -61,13 +65,11 @@ public:
         for (int y = 0; y < height; ++y) rows_.push_back(pixels_.data() + std::size_t(y) * width);
     }
     RowTable Rows() const { return rows_.data(); }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    // The row number of the pixel row `top` rows below the sheet's top.
     int Y(int top) const { return height_ - 1 - top; }
 
     void FillBox(int left, int top, int width, int height, int colour) {
-        for (int t = top; t < top + height; ++t) HLine(Rows(), left, Y(t), left + width - 1, colour);
+        for (int t = top; t < top + height; ++t)
+            HLine(Rows(), left, Y(t), left + width - 1, colour);
     }
 
     QImage Enlarged(int scale) const {
@@ -110,7 +112,8 @@ std::vector<std::string> SampleText(int perLine) {
 template <void (*DrawChar)(RowTable, int, int, int, int), int Advance, int LineHeight>
 void UprightSample(RowTable rows, int left, int top, int width, int height) {
     const std::vector<std::string> lines = SampleText(width / Advance);
-    for (std::size_t line = 0; line < lines.size() && int(line + 1) * LineHeight <= height; ++line) {
+    for (std::size_t line = 0; line < lines.size() && int(line + 1) * LineHeight <= height;
+         ++line) {
         for (std::size_t i = 0; i < lines[line].size(); ++i) {
             DrawChar(rows, left + Advance * int(i), top - LineHeight * int(line),
                      static_cast<unsigned char>(lines[line][i]), Ink);
@@ -125,7 +128,8 @@ template <void (*DrawChar)(RowTable, int, int, int, int), int Advance, int Colum
 void TurnedSample(RowTable rows, int left, int top, int width, int height) {
     const int bottom = top - height + 1;
     const std::vector<std::string> lines = SampleText(height / Advance);
-    for (std::size_t line = 0; line < lines.size() && int(line + 1) * ColumnWidth <= width; ++line) {
+    for (std::size_t line = 0; line < lines.size() && int(line + 1) * ColumnWidth <= width;
+         ++line) {
         for (std::size_t i = 0; i < lines[line].size(); ++i) {
             DrawChar(rows, left + ColumnWidth * int(line), bottom + Advance * int(i),
                      static_cast<unsigned char>(lines[line][i]), Ink);
@@ -141,6 +145,7 @@ void FrameSample(RowTable rows, int left, int top, int, int) {
         int columns;
         int pieces[4][6];
     };
+    // clang-format off
     const Frame frames[] = {
         {6, {{15, 16, 23, 16, 16, 17}, {18, 38, 29, 39, -1, 19},
              {24, 28, 27, 28, 28, 26}, {20, 21, 25, 21, 21, 22}}},
@@ -151,6 +156,7 @@ void FrameSample(RowTable rows, int left, int top, int, int) {
         {5, {{0, 1, 34, 1, 2}, {3, -1, 29, -1, 4},
              {35, 28, 27, 28, 37}, {5, 6, 36, 6, 7}}},
     };
+    // clang-format on
     for (const Frame& frame : frames) {
         for (int r = 0; r < 4; ++r) {
             for (int c = 0; c < frame.columns; ++c) {
@@ -165,11 +171,11 @@ void FrameSample(RowTable rows, int left, int top, int, int) {
 struct GlyphSet {
     const char* title;
     int count;
-    int width;                // glyph box as drawn
+    int width;  // glyph box as drawn
     int height;
-    int boxLeft;              // the box's first column, counted from the x passed to `draw`
-    bool turned;              // `draw` takes the box's bottom row rather than its top row
-    bool characters;          // glyphs 0-94 stand for the printable codes
+    int boxLeft;      // the box's first column, counted from the x passed to `draw`
+    bool turned;      // `draw` takes the box's bottom row rather than its top row
+    bool characters;  // glyphs 0-94 stand for the printable codes
     DrawGlyph draw;
     DrawSample sample;
 };
@@ -232,10 +238,18 @@ constexpr int SampleLeft = Margin + GridColumns * CellWidth + 16;
 constexpr int SampleWidth = 300;
 constexpr int SheetWidth = (SampleLeft + SampleWidth + Margin + 7) / 8 * 8;
 
-int GridRows(const GlyphSet& set) { return (set.count + GridColumns - 1) / GridColumns; }
-int CellHeight(const GlyphSet& set) { return LabelHeight + LabelGap + set.height + CellGap; }
-int GridHeight(const GlyphSet& set) { return std::max(GridRows(set) * CellHeight(set), 8 * 13); }
-int SectionHeight(const GlyphSet& set) { return TitleHeight + GridHeight(set) + SectionGap; }
+int GridRows(const GlyphSet& set) {
+    return (set.count + GridColumns - 1) / GridColumns;
+}
+int CellHeight(const GlyphSet& set) {
+    return LabelHeight + LabelGap + set.height + CellGap;
+}
+int GridHeight(const GlyphSet& set) {
+    return std::max(GridRows(set) * CellHeight(set), 8 * 13);
+}
+int SectionHeight(const GlyphSet& set) {
+    return TitleHeight + GridHeight(set) + SectionGap;
+}
 
 void DrawSet(Sheet& sheet, const GlyphSet& set, int top) {
     DrawText8x12(sheet.Rows(), set.title, Margin - 1, sheet.Y(top), Heading);
@@ -246,7 +260,9 @@ void DrawSet(Sheet& sheet, const GlyphSet& set, int top) {
         const std::string number = std::to_string(glyph);
         DrawText8x12(sheet.Rows(), number.c_str(), left - 1, sheet.Y(labelTop), Label);
         const int code = set.characters && glyph < 95 ? CodeOf(glyph) : 0;
-        if (code != 0) Char8x12(sheet.Rows(), left + 7 * int(number.size()) + 2, sheet.Y(labelTop), code, Heading);
+        if (code != 0)
+            Char8x12(sheet.Rows(), left + 7 * int(number.size()) + 2, sheet.Y(labelTop), code,
+                     Heading);
 
         const int boxTop = labelTop + LabelHeight + LabelGap;
         sheet.FillBox(left, boxTop, set.width, set.height, Box);
