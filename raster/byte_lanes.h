@@ -32,9 +32,11 @@ constexpr std::uint8_t LowByte(int value) {
     return static_cast<std::uint8_t>(value);
 }
 
+// Written so that compilers turn the portable loops into vector code: a
+// wrapped sum below a has overflowed.
 constexpr std::uint8_t AddSat(std::uint8_t a, std::uint8_t b) {
-    const unsigned sum = unsigned{a} + b;
-    return static_cast<std::uint8_t>(sum > 255 ? 255 : sum);
+    const auto sum = static_cast<std::uint8_t>(a + b);
+    return sum < a ? std::uint8_t{255} : sum;
 }
 
 constexpr std::uint8_t SubSat(std::uint8_t a, std::uint8_t b) {
@@ -87,11 +89,6 @@ inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
-inline __m128i AboveHighBound(__m128i v, __m128i bound) {
-    const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
-    return _mm_and_si128(high, _mm_cmpgt_epi8(v, bound));
-}
-
 // pavgb rounds up; taking back the carry of odd sums rounds down instead.
 inline __m128i FloorAverage(__m128i a, __m128i b) {
     const __m128i odd = _mm_and_si128(_mm_xor_si128(a, b), Splat(1));
@@ -100,11 +97,17 @@ inline __m128i FloorAverage(__m128i a, __m128i b) {
 #endif
 
 // Applies rule to each of the n bytes at p; n is a whole number of groups.
-// The SSE2 path takes sixteen bytes a step and a last odd group on its own.
+// The SSE2 path takes 64 bytes a turn of its main loop, so that the loop's
+// own instructions, and where they happen to lie in the code, weigh little
+// (a loop of one 16-byte step ran at full or half speed depending on its
+// address), then sixteen bytes a step, then a last odd group on its own.
 template <typename Rule>
 inline void TransformBytes(std::uint8_t* p, std::size_t n, const Rule& rule) {
 #if RASTER_SSE2
     std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        for (std::size_t k = i; k < i + 64; k += 16) Store16(p + k, rule(Load16(p + k)));
+    }
     for (; i + 16 <= n; i += 16) Store16(p + i, rule(Load16(p + i)));
     if (i < n) Store8(p + i, rule(Load8(p + i)));
 #else
@@ -113,12 +116,17 @@ inline void TransformBytes(std::uint8_t* p, std::size_t n, const Rule& rule) {
 }
 
 // Sets each of the n bytes at d to rule(s, d) with s the byte at the same
-// offset from s; n is a whole number of groups.
+// offset from s; n is a whole number of groups. Steps as TransformBytes.
 template <typename Rule>
 inline void TransformPairs(const std::uint8_t* s, std::uint8_t* d, std::size_t n,
                            const Rule& rule) {
 #if RASTER_SSE2
     std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        for (std::size_t k = i; k < i + 64; k += 16) {
+            Store16(d + k, rule(Load16(s + k), Load16(d + k)));
+        }
+    }
     for (; i + 16 <= n; i += 16) Store16(d + i, rule(Load16(s + i), Load16(d + i)));
     if (i < n) Store8(d + i, rule(Load8(s + i), Load8(d + i)));
 #else

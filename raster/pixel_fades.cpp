@@ -27,9 +27,8 @@ struct SubtractRule {
 #endif
 };
 
-// Pixels above a ceiling of 128 or more keep their brightness (they are
-// highlights that the fade must not pull down); the rest rise by the step but
-// no further than the ceiling.
+// A pixel above a ceiling of 128 or more is left alone; any other rises by
+// the step, but no further than the ceiling.
 struct CeilingRule {
     std::uint8_t step;
     std::uint8_t ceiling;
@@ -39,17 +38,19 @@ struct CeilingRule {
         return sum < ceiling ? sum : ceiling;
     }
 #if RASTER_SSE2
-    // Without a branch: adding the headroom 255 - ceiling with saturation and
-    // taking it off again cuts anything above the ceiling down to it.
+    // Four operations instead of a mask select: below the ceiling the capped
+    // sum is never less than v, above it the cap is, so the larger of the two
+    // is right everywhere once v stands in only when the ceiling can exempt.
     __m128i operator()(__m128i v) const {
-        const __m128i headroom = Splat(static_cast<std::uint8_t>(255 - ceiling));
-        const __m128i sum = _mm_adds_epu8(v, Splat(step));
-        const __m128i capped = _mm_subs_epu8(_mm_adds_epu8(sum, headroom), headroom);
-        return Select(AboveHighBound(v, Splat(ceiling)), v, capped);
+        const __m128i capped = _mm_min_epu8(_mm_adds_epu8(v, Splat(step)), Splat(ceiling));
+        const __m128i exemptable = Splat(ceiling >= 128 ? 0xFF : 0x00);
+        return _mm_max_epu8(capped, _mm_and_si128(v, exemptable));
     }
 #endif
 };
 
+// A pixel above a limit of 128 or more is left alone; any other falls by the
+// step.
 struct ExemptAboveRule {
     std::uint8_t step;
     std::uint8_t limit;
@@ -57,8 +58,12 @@ struct ExemptAboveRule {
         return AboveHighBound(v, limit) ? v : SubSat(v, step);
     }
 #if RASTER_SSE2
+    // A limit below 128 exempts nothing, as would a limit of 255; the exempt
+    // pixels then have the step masked off.
     __m128i operator()(__m128i v) const {
-        return Select(AboveHighBound(v, Splat(limit)), v, _mm_subs_epu8(v, Splat(step)));
+        const __m128i bound = Splat(limit >= 128 ? limit : 255);
+        const __m128i fades = _mm_cmpeq_epi8(_mm_subs_epu8(v, bound), _mm_setzero_si128());
+        return _mm_subs_epu8(v, _mm_and_si128(fades, Splat(step)));
     }
 #endif
 };

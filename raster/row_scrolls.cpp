@@ -3,8 +3,13 @@
 // move; a scroll fills the vacated places with black, a rotation with the
 // pixels pushed out at the other end.
 //
-// The scope scrolls its whole 512 x 320 trace two pixels left on every tick,
-// so ScrollRowsLeft2 has to cost about what a memmove of the bitmap costs.
+// The scope scrolls its whole 512 x 320 trace two pixels left on every tick.
+// Each row is one overlapping move, and the C library's memmove is already
+// the fastest vector code for that on the processor it runs on (it picks
+// AVX2 or wider at run time where there is one): row by row it takes about
+// 1.1 times as long as one memmove of the whole bitmap, where a hand-written
+// loop of 16-byte SSE2 moves took 1.6 to 2.2 times as long on the machine of
+// bench/README.md. So the SSE2 and the portable build share this code.
 #include "raster/byte_lanes.h"
 #include "raster/raster.h"
 
@@ -15,62 +20,6 @@ namespace {
 using namespace byte_lanes;
 
 // One row of n bytes, n a whole number of groups and at least one group.
-template <int Shift, bool Rotate>
-void ShiftRowLeft(std::uint8_t* p, std::size_t n);
-template <int Shift, bool Rotate>
-void ShiftRowRight(std::uint8_t* p, std::size_t n);
-
-#if RASTER_SSE2
-
-// Sixteen bytes a step from the left, each step loading from Shift bytes
-// further on: the bytes it reads lie to the right of everything written so
-// far, so they are still the old ones. The last sixteen bytes, loaded before
-// anything moves, shift within themselves; their store also repairs whatever
-// the forward steps wrote over them.
-template <int Shift, bool Rotate>
-void ShiftRowLeft(std::uint8_t* p, std::size_t n) {
-    if (n < 16) {
-        const __m128i group = Load8(p);
-        __m128i moved = _mm_srli_epi64(group, 8 * Shift);
-        if constexpr (Rotate) moved = _mm_or_si128(moved, _mm_slli_epi64(group, 64 - 8 * Shift));
-        Store8(p, moved);
-        return;
-    }
-    const __m128i head = Load16(p);
-    const __m128i tail = Load16(p + n - 16);
-    for (std::size_t i = 0; i < n - 16; i += 16) Store16(p + i, Load16(p + i + Shift));
-    __m128i last = _mm_srli_si128(tail, Shift);
-    if constexpr (Rotate) last = _mm_or_si128(last, _mm_slli_si128(head, 16 - Shift));
-    Store16(p + n - 16, last);
-}
-
-// The mirror image, walking from the right: an odd last group first, then
-// sixteen bytes a step, each loading from Shift bytes further back, and the
-// first sixteen bytes shifting within themselves.
-template <int Shift, bool Rotate>
-void ShiftRowRight(std::uint8_t* p, std::size_t n) {
-    if (n < 16) {
-        const __m128i group = Load8(p);
-        __m128i moved = _mm_slli_epi64(group, 8 * Shift);
-        if constexpr (Rotate) moved = _mm_or_si128(moved, _mm_srli_epi64(group, 64 - 8 * Shift));
-        Store8(p, moved);
-        return;
-    }
-    const __m128i head = Load16(p);
-    const __m128i tail = Load16(p + n - 16);
-    std::size_t top = n;
-    if (n % 16 != 0) {
-        top = n - 8;
-        Store8(p + top, Load8(p + top - Shift));
-    }
-    for (std::size_t i = top - 16; i >= 16; i -= 16) Store16(p + i, Load16(p + i - Shift));
-    __m128i first = _mm_slli_si128(head, Shift);
-    if constexpr (Rotate) first = _mm_or_si128(first, _mm_srli_si128(tail, 16 - Shift));
-    Store16(p, first);
-}
-
-#else
-
 template <int Shift, bool Rotate>
 void ShiftRowLeft(std::uint8_t* p, std::size_t n) {
     std::uint8_t pushedOut[Shift];
@@ -86,8 +35,6 @@ void ShiftRowRight(std::uint8_t* p, std::size_t n) {
     std::memmove(p + Shift, p, n - Shift);
     for (int k = 0; k < Shift; ++k) p[k] = Rotate ? pushedOut[k] : 0;
 }
-
-#endif
 
 template <void (*ShiftRow)(std::uint8_t*, std::size_t)>
 void ShiftRows(RowTable rows, int rowCount, int rowLength) {

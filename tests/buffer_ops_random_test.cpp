@@ -197,6 +197,34 @@ INSTANTIATE_TEST_SUITE_P(Raster, PixelRuleModel, testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// The conditional fades decide per pixel between two results on a mask, and
+// the SSE2 path reaches the same bytes by other operations; every pixel value
+// against every ceiling and limit, with steps from nothing to everything.
+TEST(ConditionalFadesModel, EveryValueAgainstEveryBound) {
+    for (const int step : {0, 1, 5, 10, 127, 128, 255}) {
+        for (int bound = 0; bound < 256; ++bound) {
+            SCOPED_TRACE("step " + std::to_string(step) + ", bound " + std::to_string(bound));
+            TestBitmap up(256, 2, 0x5A);
+            TestBitmap down(256, 2, 0x5A);
+            for (int v = 0; v < 256; ++v) {
+                up.At(v, 0) = static_cast<std::uint8_t>(v);
+                down.At(v, 0) = static_cast<std::uint8_t>(v);
+            }
+            Pixels expectedUp = Snapshot(up);
+            Pixels expectedDown = Snapshot(down);
+            for (int v = 0; v < 256; ++v) {
+                const bool exempt = bound >= 128 && v > bound;
+                expectedUp[v] = static_cast<std::uint8_t>(exempt ? v : std::min(v + step, bound));
+                expectedDown[v] = exempt ? static_cast<std::uint8_t>(v) : Clamp(v - step);
+            }
+            FadeUpToCeiling(up.Rows(), 1, step, bound);
+            FadeDownExceptAbove(down.Rows(), 1, step, bound);
+            ASSERT_TRUE(Matches(up, expectedUp)) << "FadeUpToCeiling";
+            ASSERT_TRUE(Matches(down, expectedDown)) << "FadeDownExceptAbove";
+        }
+    }
+}
+
 TEST(FadeRamps32BlockModel, ChangesExactlyEightPixelsAtAnyOffset) {
     PixelSource source(11);
     for (int trial = 0; trial < 50; ++trial) {
