@@ -213,24 +213,29 @@ public:
         for (const Run& run : reports) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             const std::string yardstick = run.report_label;
-            const auto ratio = run.counters.find("x_" + yardstick);
-            const auto yardstickTime = run.counters.find("yardstick_us");
-            if (ratio == run.counters.end() || yardstickTime == run.counters.end()) continue;
+            const auto counter = [&](const std::string& name) {
+                const auto found = run.counters.find(name);
+                return found != run.counters.end() ? found->second.value : 0.0;
+            };
             // Times come in the default unit, nanoseconds.
             rows_.push_back({run.run_name.function_name, yardstick, run.GetAdjustedRealTime() / 1e3,
-                             yardstickTime->second.value, ratio->second.value});
+                             counter("yardstick_us"), counter("x_" + yardstick), counter("best_us"),
+                             counter("yardstick_best_us"), counter("best_x_" + yardstick)});
         }
         ConsoleReporter::ReportRuns(reports);
     }
 
     void Finalize() override {
         std::printf("\n%s path, %d x %d bitmap (%zu bytes)\n\n", PathName, Width, Height, Bytes);
-        std::printf("| Routine | Time (us) | GB/s | Yardstick | Its time (us) | Ratio |\n");
-        std::printf("|---|---:|---:|---|---:|---:|\n");
+        std::printf(
+            "| Routine | Yardstick | Mean (us) | GB/s | Its mean (us) | Ratio | Best (us) | "
+            "Its best (us) | Best ratio |\n");
+        std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
         for (const Row& row : rows_) {
-            std::printf("| %s | %.1f | %.1f | %s | %.1f | %.2f |\n", row.name.c_str(), row.time,
-                        static_cast<double>(Bytes) / row.time / 1e3, row.yardstick.c_str(),
-                        row.yardstickTime, row.ratio);
+            std::printf("| %s | %s | %.2f | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f |\n",
+                        row.name.c_str(), row.yardstick.c_str(), row.mean,
+                        static_cast<double>(Bytes) / row.mean / 1e3, row.yardstickMean, row.ratio,
+                        row.best, row.yardstickBest, row.bestRatio);
         }
         ConsoleReporter::Finalize();
     }
@@ -239,9 +244,12 @@ private:
     struct Row {
         std::string name;
         std::string yardstick;
-        double time;
-        double yardstickTime;
+        double mean;
+        double yardstickMean;
         double ratio;
+        double best;
+        double yardstickBest;
+        double bestRatio;
     };
     std::vector<Row> rows_;
 };

@@ -22,10 +22,11 @@ void AverageRows(const std::uint8_t* below, const std::uint8_t* above, std::uint
                  std::size_t n);
 
 void DoubleRowScalar(const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
-    for (std::size_t j = n; j-- > 0;) {
-        const std::uint8_t right = j + 1 < n ? s[j + 1] : 0;
+    d[2 * n - 2] = s[n - 1];
+    d[2 * n - 1] = FloorAverage(s[n - 1], 0);
+    for (std::size_t j = n - 1; j-- > 0;) {
         d[2 * j] = s[j];
-        d[2 * j + 1] = FloorAverage(s[j], right);
+        d[2 * j + 1] = FloorAverage(s[j], s[j + 1]);
     }
 }
 
