@@ -38,9 +38,11 @@ struct CeilingRule {
         return sum < ceiling ? sum : ceiling;
     }
 #if RASTER_SSE2
-    // Four operations instead of a mask select: below the ceiling the capped
-    // sum is never less than v, above it the cap is, so the larger of the two
-    // is right everywhere once v stands in only when the ceiling can exempt.
+    // Four operations instead of compares and a mask select. Where v is at
+    // or below the ceiling the capped sum is at least v, and where v is above
+    // it the cap is less than v; so the larger of the capped sum and v is the
+    // result when the ceiling can exempt (128 or more), and the capped sum
+    // alone when it cannot.
     __m128i operator()(__m128i v) const {
         const __m128i capped = _mm_min_epu8(_mm_adds_epu8(v, Splat(step)), Splat(ceiling));
         const __m128i exemptable = Splat(ceiling >= 128 ? 0xFF : 0x00);

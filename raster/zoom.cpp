@@ -61,8 +61,9 @@ void DoubleRow(const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
 void AverageRows(const std::uint8_t* below, const std::uint8_t* above, std::uint8_t* between,
                  std::size_t n) {
     std::size_t i = 0;
-    for (; i + 16 <= n; i += 16)
+    for (; i + 16 <= n; i += 16) {
         Store16(between + i, FloorAverage(Load16(below + i), Load16(above + i)));
+    }
     if (i < n) Store8(between + i, FloorAverage(Load8(below + i), Load8(above + i)));
 }
 
