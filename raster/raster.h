@@ -157,12 +157,14 @@ void BuildCircleEdges(const PointXY* arc, PointXY* left, PointXY* right, int n,
 // Whole-buffer pixel operations
 // ---------------------------------------------------------------------------
 
-// Per-pixel operations over rows x pitch bytes from row 0, eight at a time,
-// saturating at 0 and 255.
+// Per-pixel operations over rows x pitch bytes from row 0 taken as one block,
+// eight at a time, saturating at 0 and 255; a ragged end of fewer than eight
+// bytes is left alone.
 void FadeUp1(RowTable rows, int rowCount);
 void FadeDown1(RowTable rows, int rowCount);
 void FadeUpBy(RowTable rows, int rowCount, int step);
 void FadeDownBy(RowTable rows, int rowCount, int step);
+// A ceiling or limit of 128 or more exempts the pixels above it.
 void FadeUpToCeiling(RowTable rows, int rowCount, int step, int ceiling);
 void FadeDownExceptAbove(RowTable rows, int rowCount, int step, int limit);
 void DoublePixels(RowTable rows, int rowCount);
@@ -173,14 +175,18 @@ void FadeRamps32(RowTable rows, int rowCount);
 void FadeRamps32Block(std::uint8_t* pixels);  // eight pixels
 void PaintNonZero(RowTable rows, int rowCount, int colour);
 
-// Operations between two bitmaps. Note the argument orders.
+// Operations between two bitmaps. Note the argument orders: the first row
+// table's pitch, times the rows, is the number of bytes covered.
 void CopyRows(RowTable destination, RowTable source, int rowCount);
 void CopyRowsKeyed(RowTable destination, RowTable source, int rowCount, int key);
 void StencilNonZero(RowTable source, RowTable destination, int rowCount, int colour);
 void MoveRows(RowTable source, RowTable destination, int rowCount);
+// Writes destination rows 0 to 2 rowCount - 1 and reads row 2 rowCount, which
+// the top odd row is averaged with: the destination needs that spare row.
 void Zoom2x(RowTable source, RowTable destination, int rowCount);
 
-// Row scrolls and rotations: row k starts rowLength bytes after row k - 1.
+// Row scrolls and rotations: row k starts rowLength bytes after row k - 1,
+// and only each row's whole 8-byte groups move.
 void ScrollRowsLeft1(RowTable rows, int rowCount, int rowLength);
 void ScrollRowsLeft2(RowTable rows, int rowCount, int rowLength);
 void ScrollRowsRight1(RowTable rows, int rowCount, int rowLength);
@@ -189,7 +195,7 @@ void RotateRowsLeft1(RowTable rows, int rowCount, int rowLength);
 void RotateRowsLeft2(RowTable rows, int rowCount, int rowLength);
 void RotateRowsRight1(RowTable rows, int rowCount, int rowLength);
 void RotateRowsRight2(RowTable rows, int rowCount, int rowLength);
-void ScrollStreamLeft1(RowTable rows, int rowCount, int rowLength);
+void ScrollStreamLeft1(RowTable rows, int rowCount, int rowLength);  // the rows as one row
 
 // Eight pixels x..x+7 on every row from highRow down to lowRow.
 void BrightenStrip8(RowTable rows, int x, int lowRow, int highRow, int value);
