@@ -155,8 +155,7 @@ void TApplication::Run() {
         mainForm_->Show();
         QApplication::exec();
     }
-    delete mainForm_;
-    mainForm_ = nullptr;
+    delete mainForm_.data();
     qtApplication.reset();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Menus.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <cstdint>
 #include <exception>
@@ -96,7 +97,7 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
 private:
-    TForm* mainForm_ = nullptr;
+    QPointer<TForm> mainForm_;
     bool showingException_ = false;
 };
 
