@@ -165,8 +165,11 @@ TEST_F(Scope, MarksTheSampleWithARingAtColumn255) {
             if (y >= TraceHeight) continue;  // the top row of a marker at +158 is left out
             for (int c = 0; c < 7; ++c) {
                 const std::uint8_t v = trace.At(252 + c, y);
-                if (expected[i][c] == 'F') EXPECT_EQ(v, ColourWhite) << value << " " << y;
-                if (expected[i][c] == 'C') EXPECT_EQ(v, ColourRed) << value << " " << y;
+                if (expected[i][c] == 'F') {
+                    EXPECT_EQ(v, ColourWhite) << value << " " << y;
+                } else if (expected[i][c] == 'C') {
+                    EXPECT_EQ(v, ColourRed) << value << " " << y;
+                }
             }
         }
         EXPECT_TRUE(trace.GuardsIntact()) << value;
