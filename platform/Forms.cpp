@@ -55,14 +55,15 @@ void TForm::SetFont(const char* faceName, int height) {
 void TForm::SetMenu(TMainMenu* menu) { menu->AttachTo(menuBar()); }
 
 void TForm::Show() {
-    if (position_ == poDesktopCenter) {
-        adjustSize();
-        const QRect desktop = screen()->availableGeometry();
-        // QRect::center() rounds down for even sizes; centre by halves.
-        move(desktop.x() + (desktop.width() - width()) / 2,
-             desktop.y() + (desktop.height() - height()) / 2);
-    }
     show();
+    if (position_ == poDesktopCenter) {
+        // Centre the whole window, frame included; its size is known once
+        // the window exists.
+        const QRect desktop = screen()->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        move(desktop.x() + (desktop.width() - outer.width()) / 2,
+             desktop.y() + (desktop.height() - outer.height()) / 2);
+    }
     // Without a window manager a window never becomes active by itself.
     activateWindow();
 }

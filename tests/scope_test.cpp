@@ -105,7 +105,7 @@ protected:
 TEST_F(Scope, TheFirstTickSamplesBit48AndEveryEighthTickAfterIt) {
     // Make sample 256 decide 1 and sample 272 decide 0, whatever the data.
     Waveform[256] = 120.0f;
-    Waveform[272] = 120.0f;
+    Waveform[272] = 30.0f;
     std::vector<int> samplingTicks;
     for (int tick = 1; tick <= 17; ++tick) {
         if (AdvanceScope(trace.Rows())) samplingTicks.push_back(tick);
@@ -118,7 +118,8 @@ TEST_F(Scope, TheFirstTickSamplesBit48AndEveryEighthTickAfterIt) {
         }
         if (tick == 9) {
             EXPECT_EQ(BitCursor, 49);
-            EXPECT_EQ(ReadDigit(trace, 8), '0');  // 120 against a centre of 20
+            EXPECT_EQ(WindowCenter, 20);
+            EXPECT_EQ(ReadDigit(trace, 8), '0');  // 30 against a centre of 20
         }
     }
     EXPECT_EQ(samplingTicks, (std::vector<int>{1, 9, 17}));
@@ -152,28 +153,57 @@ TEST_F(Scope, WrongDecisionsAreRedAndRightOnesWhite) {
     }
 }
 
+// The marker's rows, top first, over columns 252 to 258: W ring, R centre.
+const char* const MarkerPicture[] = {"..WWW..", ".WRRRW.", ".WRRRW.", ".WRRRW.", "..WWW.."};
+
+void ExpectMarker(const TestBitmap& trace, int centreRow, const char* what) {
+    for (int i = 0; i < 5; ++i) {
+        const int y = centreRow + 2 - i;
+        if (y >= TraceHeight) continue;  // the top row of a marker at +158 is left out
+        for (int c = 0; c < 7; ++c) {
+            const std::uint8_t v = trace.At(252 + c, y);
+            const char e = MarkerPicture[i][c];
+            const int expected = e == 'W' ? ColourWhite : e == 'R' ? ColourRed : -1;
+            if (expected >= 0) {
+                EXPECT_EQ(v, expected) << what << ", row " << y << ", column " << 252 + c;
+            }
+        }
+    }
+}
+
 TEST_F(Scope, MarksTheSampleWithARingAtColumn255) {
-    // Rows value + 162 down to value + 158, columns 252 to 258.
-    for (float value : {0.0f, -158.0f, 158.0f, -99.5f}) {
+    for (float value : {0.0f, 158.0f, -99.5f, 157.0f, -120.0f}) {
         BuildFrame(trace.Rows());
         Waveform[256] = value;
         ASSERT_TRUE(AdvanceScope(trace.Rows()));
-        const int row = static_cast<int>(value) + TraceZeroRow;
-        const char* expected[] = {"..FFF..", ".FCCCF.", ".FCCCF.", ".FCCCF.", "..FFF.."};
-        for (int i = 0; i < 5; ++i) {
-            const int y = row + 2 - i;
-            if (y >= TraceHeight) continue;  // the top row of a marker at +158 is left out
-            for (int c = 0; c < 7; ++c) {
-                const std::uint8_t v = trace.At(252 + c, y);
-                if (expected[i][c] == 'F') {
-                    EXPECT_EQ(v, ColourWhite) << value << " " << y;
-                } else if (expected[i][c] == 'C') {
-                    EXPECT_EQ(v, ColourRed) << value << " " << y;
+        ExpectMarker(trace, static_cast<int>(value) + TraceZeroRow, std::to_string(value).c_str());
+        EXPECT_TRUE(trace.GuardsIntact()) << value;
+    }
+}
+
+TEST_F(Scope, TheLowestMarkerLiesUnderTheDecidedDigit) {
+    Waveform[256] = -158.0f;  // marker on rows 0 to 4, decides 1
+    ASSERT_TRUE(AdvanceScope(trace.Rows()));
+    const int ink = InputBits[48] == 1 ? ColourWhite : ColourRed;
+    // The digit "1" is stamped after the marker: its ink on rows 8 down to
+    // 0 covers the marker where they meet, the marker shows elsewhere.
+    const char* const one[] = {"....#...", "..###...", "....#...", "....#...", "....#...",
+                               "....#...", "....#...", "....#...", "..#####."};
+    for (int y = 0; y <= 8; ++y) {
+        for (int c = 0; c < 8; ++c) {
+            const int column = 251 + c;
+            const std::uint8_t v = trace.At(column, y);
+            if (one[8 - y][c] == '#') {
+                EXPECT_EQ(v, ink) << "digit at row " << y << ", column " << column;
+            } else if (y <= 4 && column >= 253 && column <= 257) {
+                const char e = MarkerPicture[4 - y][column - 252];
+                if (e != '.') {
+                    EXPECT_EQ(v, e == 'W' ? ColourWhite : ColourRed) << y << "," << column;
                 }
             }
         }
-        EXPECT_TRUE(trace.GuardsIntact()) << value;
     }
+    EXPECT_TRUE(trace.GuardsIntact());
 }
 
 TEST_F(Scope, DashesAtTheRightEdgeFollowBit3OfTheNewestSample) {

@@ -53,8 +53,9 @@ TEST_F(Window, StartsAsAFixedWindowShowingTheFaceAndTheFirstFrame) {
     form->Show();
     EXPECT_EQ(form->minimumSize(), form->maximumSize());  // not resizable
     const QRect desktop = form->screen()->availableGeometry();
-    EXPECT_LE(std::abs(form->frameGeometry().center().x() - desktop.center().x()), 1);
-    EXPECT_LE(std::abs(form->frameGeometry().center().y() - desktop.center().y()), 1);
+    const QRect outer = form->frameGeometry();
+    EXPECT_LE(std::abs(2 * outer.x() + outer.width() - 2 * desktop.x() - desktop.width()), 1);
+    EXPECT_LE(std::abs(2 * outer.y() + outer.height() - 2 * desktop.y() - desktop.height()), 1);
     EXPECT_EQ(form->height(), 418 + form->menuBar()->height());
 
     // The trace's zero line (trace row 160, face row 208) across the trace.
@@ -73,7 +74,7 @@ TEST_F(Window, ShowsTheScopeFace) {
         {60, 33, Yellow},   {579, 388, Yellow}, {62, 34, Yellow},  {577, 34, Yellow},
         {62, 387, Black},   {60, 388, Yellow},  {579, 33, Yellow}, {62, 386, Yellow},
         {56, 84, White},    {56, 334, White},   {56, 83, Black},   {56, 335, Black},
-        {503, 12, White},   {505, 11, White},   {502, 12, Black},  // the prompt's final "."
+        {504, 12, White},   {506, 11, White},   {503, 12, Black},  // the prompt's final "."
     };
     for (const FacePixelCase& p : cases) {
         EXPECT_EQ(at(p.c, p.r), p.colour) << "face pixel (" << p.c << ", " << p.r << ")";
@@ -184,13 +185,16 @@ TEST_F(Window, ExitClosesTheWindow) {
 
 TEST_F(Window, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
     form->Show();
-    form->Timer1->OnTimer = [](TObject*) { throw std::runtime_error("tick failed"); };
-    form->Timer1->SetInterval(1);
+    TTimer* timer = form->Timer1;
+    timer->OnTimer = [timer](TObject*) {
+        timer->SetEnabled(false);  // one failing tick, not a stream of boxes
+        throw std::runtime_error("tick failed");
+    };
+    timer->SetInterval(1);
     auto shown = AnswerNextMessageBox();
     form->Timer1->SetEnabled(true);
     QTRY_VERIFY_WITH_TIMEOUT(!shown->isEmpty(), 5000);
     EXPECT_EQ(*shown, "tick failed");
-    form->Timer1->SetEnabled(false);
     // Still alive and answering: a click starts the timer again.
     QTest::mouseClick(form->xmg, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(form->Timer1->Enabled());

@@ -87,7 +87,7 @@ check "the frame's inner line reaches row 34" [ "$(face start 62 34)" = "255,255
 check "between the frame's top lines it is black" [ "$(face start 62 387)" = "0,0,0" ]
 check "the long tick at the zero line is white" [ "$(face start 49 209)" = "255,255,255" ]
 check "the zero line of the trace is green" [ "$(face start 300 208)" = "0,255,0" ]
-check "the prompt's last character is white" [ "$(face start 503 12)" = "255,255,255" ]
+check "the prompt's last character is white" [ "$(face start 504 12)" = "255,255,255" ]
 
 xdotool windowfocus --sync "$window"
 xdotool key Return
