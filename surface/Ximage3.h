@@ -35,6 +35,11 @@ public:
     void ResizeBmp(int index, int width, int height);
     // Turns the 256 staged entries into bitmap `index`'s palette.
     void AssignPalette(int index);
+    // Lets the user choose a palette file, proposing PaletteFileName (or
+    // "color1.pal"), remembers the choice in PaletteFileName and stages the
+    // file's bytes in PaletteRGB without applying them. A cancelled dialog
+    // changes nothing; a file that cannot be read stages nothing.
+    void LoadPalette();
     // Rotates the canvas's current font by `angle` tenths of a degree,
     // counter-clockwise, keeping all its other attributes.
     void SetFontAngle(TCanvas* canvas, int angle);
