@@ -1,6 +1,7 @@
 #include "window/Kelmun1.h"
 
 #include "channel/channel.h"
+#include "platform/Dialogs.h"
 #include "window/DetectionWindow.h"
 #include "window/ScopeFace.h"
 #include "window/TFORM1.h"
@@ -38,6 +39,9 @@ constexpr int TraceTop = 32;
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) { LoadForm(*this, TFORM1); }
 
 void TForm1::FormCreate(TObject*) {
+    // The palette dialog, which opens with no folder of its own, then opens
+    // in the program's current directory.
+    SetDialogsStartInCurrentDirectory(true);
     xmg->PaletteFileName = "oscfade1.pal";
 
     // The display makes its picture at its size when its canvas is first
