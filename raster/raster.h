@@ -199,7 +199,10 @@ void BrightenStrip8Double(RowTable rows, int x, int lowRow, int highRow, int val
 // Pixel arithmetic, stamps and point lists
 // ---------------------------------------------------------------------------
 
-// Single pixels, clamped to 0..255 instead of wrapping.
+// Single pixels, clamped to 0..255 instead of wrapping. NegPixel gives
+// 256 - p modulo 256; MapPixel gives table[p]; HalvePixel gives p / 2 rounded
+// down but not below the floor; DoublePixel gives 2p but not above the
+// ceiling, also when 2p passes 255.
 std::uint32_t GetPixel(RowTable rows, int x, int y);
 void IncPixel(RowTable rows, int x, int y);
 void DecPixel(RowTable rows, int x, int y);
@@ -211,20 +214,24 @@ void MapPixel(RowTable rows, int x, int y, const std::uint8_t* table);
 void HalvePixel(RowTable rows, int x, int y, int floor);
 void DoublePixel(RowTable rows, int x, int y, int ceiling);
 
-// Clamped additive stamps.
-void AddBlock2x2(RowTable rows, int x, int y, int v);
+// Clamped additive stamps. AddPlus3x3 and AddGlow3x3 are centred on (x, y),
+// like PutPlus3x3 and PutBlock3x3; the glow adds v at the centre, v / 2 at the
+// four edge neighbours and v / 4 at the four corners (rounded down).
+// AddVBar4 covers columns x..x+3 on every row from y2 down to y1; with y2
+// below y1 it touches row y2 alone.
+void AddBlock2x2(RowTable rows, int x, int y, int v);  // columns x..x+1, rows y..y+1
 void AddPlus3x3(RowTable rows, int x, int y, int v);
 void AddGlow3x3(RowTable rows, int x, int y, int v);
 void AddVBar4(RowTable rows, int x, int y1, int y2, int v);
 
-// Opaque stamps with their lower left corner at (x, y).
+// Opaque stamps with their lower left corner at (x, y), extending right and up.
 // Entry c holds the byte c eight times.
 extern const std::array<std::array<std::uint8_t, 8>, 256> ColourRepeat8;
 void PutBlock4x4(RowTable rows, int x, int y, int colour);
-void PutDisc4x4(RowTable rows, int x, int y, int colour);
-void PutDisc5x5(RowTable rows, int x, int y, int colour);
+void PutDisc4x4(RowTable rows, int x, int y, int colour);  // the 4 x 4 block less its corners
+void PutDisc5x5(RowTable rows, int x, int y, int colour);  // the 5 x 5 block less its corners
 void PutBlock6x6(RowTable rows, int x, int y, int colour);
-void PutDisc6x6(RowTable rows, int x, int y, int colour);
+void PutDisc6x6(RowTable rows, int x, int y, int colour);  // rows of 2, 4, 6, 6, 4, 2 pixels
 
 // Point lists. A reference list holds the addresses of its records.
 struct ColouredPoint {
@@ -236,18 +243,44 @@ struct RowColumn {  // the record of PatternPoints: the row first
     std::int32_t row;
     std::int32_t column;
 };
+
+// Pixel (x + i, series[i]) for every i.
 void PlotSeries(RowTable rows, const std::int32_t* series, int x, int n, int colour);
+
+// Last reference to first: where records share a pixel, the first one's
+// colour stays.
 void PlotPointRefs(RowTable rows, const PointXY* const* refs, int n, int colour);
 void PlotColouredPointRefs(RowTable rows, const ColouredPoint* const* refs, int n);
+
+// Dashed paths, first point to last. Each point takes the next bit of the
+// caller's pattern word (rotated right, the bit rotated out decides). A
+// diagonal step (x and y both change) adds 27146 / 65536 (sqrt 2 - 1) to the
+// caller's accumulator; each carry skips one more pattern bit, so a bit
+// stands for about one pixel of path length. The word and the accumulator are
+// stored back; a following call continues the phase (a step between the last
+// point of one call and the first of the next is not seen by either).
+// The Step variant uses up a clear bit only when adding `step` to the
+// accumulator carries, stretching each gap bit over about 65536 / step points.
 void PatternPointRefs(RowTable rows, const PointXY* const* refs, int n, int colour,
                       std::uint16_t& pattern, std::uint16_t& accumulator);
 void PatternPointRefsStep(RowTable rows, const PointXY* const* refs, int n, int colour,
                           std::uint16_t& pattern, std::uint16_t& accumulator,
                           std::uint16_t step);
+
+// Last record to first, one pattern bit per record, no diagonal allowance.
 void PatternPoints(RowTable rows, const RowColumn* points, int n, int colour,
                    std::uint16_t& pattern);
+
+// Length in pixels of the path through n >= 2 points, each diagonal step
+// counted as sqrt 2, rounded to nearest: (n - 1) + (32768 + 27146 d) / 65536
+// rounded down, for d diagonal steps. A step is diagonal when the low 16 bits
+// of both coordinates change. The two names give the same result.
 std::int32_t PathLength(const PointXY* const* refs, int n);
 std::int32_t PathLength2(const PointXY* const* refs, int n);
+
+// Clamped steps on one pixel per sample, walked from the last sample to the
+// first. The samples read as a series, like PlotSeries: sample i changes
+// pixel (x + i, samples[i]).
 void IncSamples(RowTable rows, const std::uint16_t* samples, int x, int n);
 void DecSamples(RowTable rows, const std::uint16_t* samples, int x, int n);
 void AddSamples(RowTable rows, const std::uint16_t* samples, int x, int n, int v);
