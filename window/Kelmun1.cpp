@@ -87,14 +87,19 @@ void TForm1::GenerateFrame() {
     Application->ProcessMessages();
 }
 
-// One tick of the scope: the trace moves two samples on, and the detection
-// window is drawn over it, white on the tick that decides a bit.
+// One tick of the scope, then the messages that came in meanwhile.
 void TForm1::Timer1Timer(TObject*) {
+    StepScope();
+    Application->ProcessMessages();
+}
+
+// The trace moves two samples on, and the detection window is drawn over it,
+// white on the tick that decides a bit, blue on the others.
+void TForm1::StepScope() {
     const bool sampling = AdvanceScope(xmg->RowTables[TraceBitmap]);
     TCanvas* canvas = xmg->Canvas();
     canvas->Draw(TraceLeft, TraceTop, xmg->Bitmaps[TraceBitmap]);
     DrawDetectionWindow(canvas, sampling ? clWhite : clBlue, WindowCenter);
-    Application->ProcessMessages();
 }
 
 void TForm1::xmgClick(TObject*) { Timer1->SetEnabled(!Timer1->Enabled()); }

@@ -36,6 +36,8 @@ public:
 
     // Makes, draws and shows a new frame at the current noise level.
     void GenerateFrame();
+    // One tick of the scope without handling messages: Timer1Timer's work.
+    void StepScope();
 };
 
 extern TForm1* Form1;
