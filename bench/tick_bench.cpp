@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::size_t TraceBytes = std::size_t{TraceWidth} * TraceHeight;
-constexpr double TickPeriodSeconds = 0.050;
 
 void BM_MemcpyTraceBitmap(benchmark::State& state) {
     std::vector<std::uint8_t> from(TraceBytes, 7), to(TraceBytes);
@@ -29,10 +28,6 @@ void BM_ScopeTick(benchmark::State& state) {
     TForm1* form = nullptr;
     Application->CreateForm(form);
     for (auto _ : state) form->StepScope();
-    // The share of the 50 ms tick period one tick takes.
-    state.counters["period_share"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * TickPeriodSeconds,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     delete form;
 }
 BENCHMARK(BM_ScopeTick)->Unit(benchmark::kMicrosecond);

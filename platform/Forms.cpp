@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include <memory>
 #include <stdexcept>
 
 // ---------------------------------------------------------------------------
@@ -135,7 +134,9 @@ public:
     }
 };
 
-std::unique_ptr<QApplication> qtApplication;
+// Made by Initialize and ended by Run. A program that never runs its loop
+// keeps it to the end: destroying Qt during static destruction crashes.
+QApplication* qtApplication = nullptr;
 
 TApplication theApplication;
 
@@ -148,7 +149,7 @@ void TApplication::Initialize() {
     static int argc = 1;
     static char name[] = "pr4scope";
     static char* argv[] = {name, nullptr};
-    qtApplication = std::make_unique<ProgramApplication>(argc, argv);
+    qtApplication = new ProgramApplication(argc, argv);
 }
 
 void TApplication::Run() {
@@ -157,7 +158,8 @@ void TApplication::Run() {
         QApplication::exec();
     }
     delete mainForm_.data();
-    qtApplication.reset();
+    delete qtApplication;
+    qtApplication = nullptr;
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
