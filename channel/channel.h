@@ -82,3 +82,27 @@ void ResetScopeCursors();
 // All of a new frame that does not touch the window: synthesis, the first
 // screen, and the cursors.
 void BuildFrame(RowTable trace);
+
+// ---------------------------------------------------------------------------
+// The streaming scope and the sliding-window detector
+
+// The detection window reaches from WindowCenter - 100 to WindowCenter + 100;
+// a sample decides 0 when it lies less than 50 from the centre.
+inline constexpr int WindowHalfWidth = 100;
+inline constexpr int DecisionThreshold = 50;
+
+struct Decision {
+    int Bit;     // the decided bit
+    int Center;  // the window's centre afterwards
+};
+
+// Decides a sampled value f against a window centred on `center`, and moves
+// the window just far enough to put f on its edge if f fell outside it.
+Decision SlideWindow(int center, int f);
+
+// One tick of the scope on the trace bitmap: scrolls it two columns left,
+// plots the next two samples and the reference lines at the right edge and,
+// once per bit period, samples the waveform in the middle of the trace,
+// decides a bit, marks the sample and stamps the sent and decided digits.
+// Returns true on such a sampling tick.
+bool AdvanceScope(RowTable trace);

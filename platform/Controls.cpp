@@ -1,5 +1,7 @@
 #include "platform/Controls.h"
 
+#include "platform/Forms.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,7 +14,7 @@ TCanvas* TImage::Canvas() {
         picture_ = QImage(width(), height(), QImage::Format_RGB32);
         picture_.fill(Qt::white);
         canvas_ = std::make_unique<TCanvas>(picture_);
-        canvas_->OnChange = [this] { update(); };
+        canvas_->OnChange = [this](const QRect& changed) { update(changed); };
     }
     return canvas_.get();
 }
@@ -33,7 +35,7 @@ void TImage::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressed_ && event->button() == Qt::LeftButton &&
                        rect().contains(event->position().toPoint());
     pressed_ = false;
-    if (click && OnClick) OnClick(this);
+    if (click && OnClick) Application->Guard([this] { OnClick(this); });
 }
 
 namespace {

@@ -106,7 +106,7 @@ void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
             *dst++ = colours ? (*colours)[*src++] : qRgb(0, 0, 0);
         }
     }
-    Changed();
+    Changed(QRect(x, y, bitmap->Width(), bitmap->Height()));
 }
 
 void TCanvas::PenPixel(int x, int y, int& dashPhase) {
@@ -137,14 +137,15 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
         for (int x = x2 - 2; x >= x1; --x) PenPixel(x, y2 - 1, phase);
         for (int y = y2 - 2; y > y1; --y) PenPixel(x1, y, phase);
     }
-    Changed();
+    Changed(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)));
 }
 
 void TCanvas::MoveTo(int x, int y) { penPos_ = QPoint(x, y); }
 
 void TCanvas::LineTo(int x, int y) {
     // Bresenham from the pen position toward (x, y), leaving out (x, y) itself.
-    int cx = penPos_.x(), cy = penPos_.y();
+    const QPoint from = penPos_;
+    int cx = from.x(), cy = from.y();
     const int dx = std::abs(x - cx), dy = -std::abs(y - cy);
     const int sx = cx < x ? 1 : -1, sy = cy < y ? 1 : -1;
     int error = dx + dy;
@@ -164,9 +165,9 @@ void TCanvas::LineTo(int x, int y) {
         }
     }
     penPos_ = QPoint(x, y);
-    Changed();
+    Changed(QRect(from, penPos_).normalized());
 }
 
-void TCanvas::Changed() {
-    if (OnChange) OnChange();
+void TCanvas::Changed(const QRect& area) {
+    if (OnChange) OnChange(area);
 }

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
@@ -164,7 +165,7 @@ public:
     TPen Pen;
     TBrush Brush;
     TFont Font;
-    std::function<void()> OnChange;  // after anything was drawn
+    std::function<void(const QRect& changed)> OnChange;  // after anything was drawn
 
     // Shows the bitmap with its top-left corner at (x, y), each pixel in the
     // colour its palette gives its index, the bitmap's row 0 lowest.
@@ -176,7 +177,7 @@ public:
 
 private:
     void PenPixel(int x, int y, int& dashPhase);
-    void Changed();
+    void Changed(const QRect& area);
 
     QImage& picture_;
     QPoint penPos_;

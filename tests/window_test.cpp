@@ -1,0 +1,227 @@
+// The main window, headless: start-up, the handlers, and what the display shows.
+#include "channel/channel.h"
+#include "tests/support/message_box.h"
+#include "window/Kelmun1.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr QRgb Black = 0xFF000000, White = 0xFFFFFFFF, Yellow = 0xFFFFFF00, Green = 0xFF00FF00;
+
+class Window : public testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        Application->CreateForm(form);
+    }
+    void TearDown() override { delete form; }
+
+    // What the display shows: face pixel (c, r) lies at display (c, 399 - r).
+    QRgb FacePixel(int c, int r) const { return Display().pixel(c, 399 - r); }
+    QImage Display() const { return form->xmg->grab().toImage(); }
+
+    std::vector<float> CurrentWaveform() const { return {Waveform, Waveform + FrameSamples}; }
+
+    TForm1* form = nullptr;
+};
+
+TEST_F(Window, StartsAsAFixedWindowShowingTheFaceAndTheFirstFrame) {
+    EXPECT_EQ(form->windowTitle(), "Sliding Window PR4 Detector");
+    EXPECT_EQ(form->ClientArea()->size(), QSize(622, 418));
+    EXPECT_EQ(form->xmg->geometry(), QRect(8, 8, 600, 400));
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form->Timer1->Enabled());
+    EXPECT_EQ(form->Timer1->Interval(), 50);
+    EXPECT_EQ(form->xmg->PaletteFileName, "oscfade1.pal");
+    EXPECT_EQ(NoiseSigma, 3.16);
+    EXPECT_EQ(SampleCursor, 511);
+    EXPECT_EQ(BitCursor, 47);
+
+    form->Show();
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());  // not resizable
+    const QRect desktop = form->screen()->availableGeometry();
+    const QRect outer = form->frameGeometry();
+    EXPECT_LE(std::abs(2 * outer.x() + outer.width() - 2 * desktop.x() - desktop.width()), 1);
+    EXPECT_LE(std::abs(2 * outer.y() + outer.height() - 2 * desktop.y() - desktop.height()), 1);
+    EXPECT_EQ(form->height(), 418 + form->menuBar()->height());
+
+    // The trace's zero line (trace row 160, face row 208) across the trace.
+    for (int c = 64; c < 576; c += 37) EXPECT_EQ(FacePixel(c, 208), Green) << c;
+}
+
+struct FacePixelCase {
+    int c, r;
+    QRgb colour;
+};
+
+TEST_F(Window, ShowsTheScopeFace) {
+    const QImage shown = Display();
+    auto at = [&shown](int c, int r) { return shown.pixel(c, 399 - r); };
+    const FacePixelCase cases[] = {
+        {60, 33, Yellow},   {579, 388, Yellow}, {62, 34, Yellow},  {577, 34, Yellow},
+        {62, 387, Black},   {60, 388, Yellow},  {579, 33, Yellow}, {62, 386, Yellow},
+        {56, 84, White},    {56, 334, White},   {56, 83, Black},   {56, 335, Black},
+        {504, 12, White},   {506, 11, White},   {503, 12, Black},  // the prompt's final "."
+    };
+    for (const FacePixelCase& p : cases) {
+        EXPECT_EQ(at(p.c, p.r), p.colour) << "face pixel (" << p.c << ", " << p.r << ")";
+    }
+    // Long ticks every 25 rows from column 49, short ticks every 5 from 53.
+    for (int r = 84; r <= 334; r += 5) {
+        const bool longTick = (r - 84) % 25 == 0;
+        for (int c = 49; c <= 55; ++c) {
+            EXPECT_EQ(at(c, r), c >= 53 || longTick ? White : Black) << c << "," << r;
+        }
+    }
+    for (int c = 49; c <= 55; ++c) EXPECT_EQ(at(c, 208), Black) << "no tick on the zero line";
+}
+
+TEST_F(Window, ClickingTheDisplayStartsAndStopsTheTimer) {
+    QTest::mouseClick(form->xmg, Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_TRUE(form->Timer1->Enabled());
+    QTest::mouseClick(form->xmg, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(form->Timer1->Enabled());
+}
+
+TEST_F(Window, OpeningEitherMenuStopsTheTimer) {
+    form->Show();
+    for (TMenuItem* menu : {form->File1, form->SNR1}) {
+        form->Timer1->SetEnabled(true);
+        QMenuBar* bar = form->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->Action()).center());
+        EXPECT_TRUE(menu->Menu()->isVisible()) << menu->Caption().toStdString();
+        EXPECT_FALSE(form->Timer1->Enabled()) << menu->Caption().toStdString();
+        menu->Menu()->close();
+    }
+}
+
+TEST_F(Window, MenusHaveTheirCaptionsInOrder) {
+    ASSERT_EQ(form->MainMenu1->Count(), 2);
+    EXPECT_EQ(form->File1->Caption(), "&File");
+    EXPECT_EQ(form->EXit1->Caption(), "E&xit");
+    EXPECT_EQ(form->SNR1->Caption(), "SNR");
+    std::vector<std::string> captions;
+    for (int i = 0; i < form->SNR1->Count(); ++i) {
+        captions.push_back(form->SNR1->Items(i)->Caption().toStdString());
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"40 dB", "30 dB", "24 dB", "20 dB", "18 dB",
+                                                  "16 dB", "15 dB", "14 dB"}));
+    for (int i = 0; i < form->SNR1->Count(); ++i) {
+        EXPECT_EQ(form->SNR1->Items(i)->Checked(), i == 1) << captions[i];
+    }
+}
+
+TEST_F(Window, EachSnrItemChecksItselfAloneSetsItsNoiseAndMakesANewFrame) {
+    // In table order, then the one already checked again.
+    std::vector<int> order = {0, 1, 2, 3, 4, 5, 6, 7, 7};
+    for (int chosen : order) {
+        form->Timer1->SetEnabled(true);
+        const std::vector<float> before = CurrentWaveform();
+        const QImage shownBefore = Display();
+        TMenuItem* item = form->SNR1->Items(chosen);
+        item->Action()->trigger();
+        for (int i = 0; i < form->SNR1->Count(); ++i) {
+            EXPECT_EQ(form->SNR1->Items(i)->Checked(), i == chosen) << chosen << " / " << i;
+            EXPECT_EQ(form->SNR1->Items(i)->Action()->isChecked(), i == chosen);
+        }
+        EXPECT_EQ(NoiseSigma, SnrTable[chosen].Sigma);
+        EXPECT_NE(CurrentWaveform(), before) << "a new frame for " << SnrTable[chosen].Caption;
+        EXPECT_NE(Display(), shownBefore);
+        EXPECT_TRUE(form->Timer1->Enabled()) << "choosing an item leaves the timer alone";
+    }
+}
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool newFrame;
+};
+
+class Keys : public Window, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(Keys, EnterWithAnyModifiersMakesANewFrameAndIsConsumed) {
+    const KeyCase k = GetParam();
+    form->Timer1->SetEnabled(true);
+    const std::vector<float> before = CurrentWaveform();
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers);
+    press.setAccepted(false);
+    QApplication::sendEvent(form, &press);
+    EXPECT_EQ(CurrentWaveform() != before, k.newFrame);
+    EXPECT_EQ(press.isAccepted(), k.newFrame);
+    EXPECT_TRUE(form->Timer1->Enabled()) << "Enter leaves a running scope running";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, Keys,
+    testing::Values(KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, true},
+                    KeyCase{"ShiftReturn", Qt::Key_Return, Qt::ShiftModifier, true},
+                    KeyCase{"CtrlReturn", Qt::Key_Return, Qt::ControlModifier, true},
+                    KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, true},
+                    KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, false},
+                    KeyCase{"LetterA", Qt::Key_A, Qt::NoModifier, false},
+                    KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Window, ExitClosesTheWindow) {
+    form->Show();
+    ASSERT_TRUE(form->isVisible());
+    form->EXit1->Action()->trigger();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Window, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+    form->Show();
+    TTimer* timer = form->Timer1;
+    timer->OnTimer = [timer](TObject*) {
+        timer->SetEnabled(false);  // one failing tick, not a stream of boxes
+        throw std::runtime_error("tick failed");
+    };
+    timer->SetInterval(1);
+    auto shown = AnswerNextMessageBox();
+    form->Timer1->SetEnabled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown->isEmpty(), 5000);
+    EXPECT_EQ(*shown, "tick failed");
+    // Still alive and answering: a click starts the timer again.
+    QTest::mouseClick(form->xmg, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(form->Timer1->Enabled());
+    form->Timer1->SetEnabled(false);
+}
+
+// A form whose start-up handler fails.
+class FailingForm : public TForm {
+public:
+    explicit FailingForm(TComponent* Owner) : TForm(Owner) {
+        OnCreate = [this](TObject*) {
+            stepsDone = 1;
+            throw std::runtime_error("start-up failed");
+        };
+    }
+    int stepsDone = 0;
+};
+
+TEST(WindowStartUp, AnExceptionInTheCreateHandlerIsShownAndTheFormStillExists) {
+    Application->Initialize();
+    auto shown = AnswerNextMessageBox();
+    FailingForm* failing = nullptr;
+    Application->CreateForm(failing);
+    ASSERT_NE(failing, nullptr);
+    EXPECT_EQ(failing->stepsDone, 1);
+    EXPECT_EQ(*shown, "start-up failed");
+    delete failing;
+}
+
+}  // namespace

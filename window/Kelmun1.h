@@ -1,0 +1,43 @@
+// The main window: the display, the 50 ms timer, the menu and the handlers.
+#pragma once
+
+#include "platform/Forms.h"
+#include "surface/Ximage3.h"
+
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TComponent* Owner);
+
+    // Parts, built from the window description.
+    TXImage3* xmg = nullptr;
+    TTimer* Timer1 = nullptr;
+    TMainMenu* MainMenu1 = nullptr;
+    TMenuItem* File1 = nullptr;
+    TMenuItem* EXit1 = nullptr;
+    TMenuItem* SNR1 = nullptr;
+    TMenuItem* N30dB1 = nullptr;
+    TMenuItem* N24dB1 = nullptr;
+    TMenuItem* N20dB1 = nullptr;
+    TMenuItem* N18dB1 = nullptr;
+    TMenuItem* N16dB1 = nullptr;
+    TMenuItem* N15dB1 = nullptr;
+    TMenuItem* N40dB1 = nullptr;
+    TMenuItem* N14dB1 = nullptr;
+
+    // Handlers.
+    void FormCreate(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+    void EXit1Click(TObject* Sender);
+    void xmgClick(TObject* Sender);
+    void File1Click(TObject* Sender);
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void N30dB1Click(TObject* Sender);  // serves all eight SNR items
+    void SNR1Click(TObject* Sender);
+
+    // Makes, draws and shows a new frame at the current noise level.
+    void GenerateFrame();
+    // One tick of the scope without handling messages: Timer1Timer's work.
+    void StepScope();
+};
+
+extern TForm1* Form1;
