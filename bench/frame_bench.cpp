@@ -1,15 +1,13 @@
 // The cost of one frame beside a memcpy of the trace bitmap's bytes.
+#include "bench/trace_yardstick.h"
 #include "channel/channel.h"
 #include "raster/raster.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
-
-constexpr std::size_t TraceBytes = std::size_t{TraceWidth} * TraceHeight;  // 163,840
 
 struct TraceBitmap {
     TraceBitmap() : pixels(TraceBytes), rows(TraceHeight) {
@@ -18,16 +16,6 @@ struct TraceBitmap {
     std::vector<std::uint8_t> pixels;
     std::vector<std::uint8_t*> rows;
 };
-
-void BM_MemcpyTraceBitmap(benchmark::State& state) {
-    std::vector<std::uint8_t> from(TraceBytes, 7), to(TraceBytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), TraceBytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TraceBytes));
-}
-BENCHMARK(BM_MemcpyTraceBitmap);
 
 // Data bits, precoder, noise, dipulses and clipping.
 void BM_FrameArithmetic(benchmark::State& state) {

@@ -1,28 +1,15 @@
 // One tick of the running scope, headless: the trace's scroll and new
 // samples, the copy onto the display's canvas and the detection window,
 // without the message pump. Beside it, a memcpy of the trace bitmap.
+#include "bench/trace_yardstick.h"
 #include "channel/channel.h"
 #include "window/Kelmun1.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace {
-
-constexpr std::size_t TraceBytes = std::size_t{TraceWidth} * TraceHeight;
-
-void BM_MemcpyTraceBitmap(benchmark::State& state) {
-    std::vector<std::uint8_t> from(TraceBytes, 7), to(TraceBytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), TraceBytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TraceBytes));
-}
-BENCHMARK(BM_MemcpyTraceBitmap);
 
 void BM_ScopeTick(benchmark::State& state) {
     TForm1* form = nullptr;
