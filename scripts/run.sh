@@ -8,7 +8,7 @@ ensure_packages "${BUILD_PACKAGES[@]}"
 
 say "Building in build/release"
 cmake -S . -B build/release -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release --parallel "$(nproc)" 
+cmake --build build/release --parallel "$(nproc)" --target pr4scope
 
 program=build/release/window/pr4scope
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
