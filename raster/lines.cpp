@@ -1,17 +1,7 @@
+#include "raster/pattern_word.h"
 #include "raster/raster.h"
 
 #include <utility>
-
-namespace {
-
-// Rotates the caller's word right by one and reports the bit rotated out.
-bool NextPatternBit(std::uint16_t& pattern) {
-    const bool bit = (pattern & 1u) != 0;
-    pattern = static_cast<std::uint16_t>((pattern >> 1) | (bit ? 0x8000u : 0u));
-    return bit;
-}
-
-}  // namespace
 
 void HLine(RowTable rows, int x1, int y, int x2, int colour) {
     if (x1 > x2) std::swap(x1, x2);

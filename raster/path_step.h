@@ -1,7 +1,8 @@
 // What the dashed point paths and the path length share: the pattern word's
-// rotation and the fixed-point allowance for diagonal steps.
+// rotation (raster/pattern_word.h) and the fixed-point allowance for diagonal steps.
 #pragma once
 
+#include "raster/pattern_word.h"
 #include "raster/raster.h"
 
 #include <cstdint>
@@ -23,13 +24,6 @@ inline bool Accumulate(std::uint16_t& accumulator, unsigned amount) {
     const unsigned sum = accumulator + amount;
     accumulator = static_cast<std::uint16_t>(sum);
     return sum > 0xFFFFu;
-}
-
-// Rotates the pattern word right by one and reports the bit rotated out.
-inline bool NextPatternBit(std::uint16_t& pattern) {
-    const bool bit = (pattern & 1u) != 0;
-    pattern = static_cast<std::uint16_t>((pattern >> 1) | (bit ? 0x8000u : 0u));
-    return bit;
 }
 
 }  // namespace path_step

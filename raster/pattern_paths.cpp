@@ -4,7 +4,6 @@
 using path_step::Accumulate;
 using path_step::DiagonalFraction;
 using path_step::IsDiagonal;
-using path_step::NextPatternBit;
 
 // One pattern bit per point, and one more each time the diagonal steps have
 // added up to a whole extra pixel, so dashes keep their length on curves.
