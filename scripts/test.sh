@@ -26,4 +26,6 @@ run_build release -DCMAKE_BUILD_TYPE=Release
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
-run_build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
+# -O1 with line tables: the sanitizers' usual setting, with readable stack
+# traces, at half the compile time of -O2 -g.
+run_build sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DSANITIZE=ON
