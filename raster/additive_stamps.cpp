@@ -5,10 +5,6 @@
 
 namespace {
 
-std::ptrdiff_t Pitch(RowTable rows) {
-    return rows[1] - rows[0];
-}
-
 void Add(std::uint8_t* p, int v) {
     *p = clamped_byte::Add(*p, v);
 }

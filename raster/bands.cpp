@@ -10,8 +10,6 @@ std::size_t WholeWords(std::ptrdiff_t bytes) {
     return bytes > 0 ? static_cast<std::size_t>(bytes) & ~std::size_t{3} : 0;
 }
 
-std::ptrdiff_t Pitch(RowTable rows) { return rows[1] - rows[0]; }
-
 }  // namespace
 
 void ClearRows(RowTable rows, int rowCount) {

@@ -53,10 +53,6 @@ constexpr bool AboveHighBound(std::uint8_t v, std::uint8_t bound) {
     return v >= 128 && static_cast<std::int8_t>(v) > static_cast<std::int8_t>(bound);
 }
 
-inline std::ptrdiff_t Pitch(RowTable rows) {
-    return rows[1] - rows[0];
-}
-
 // A byte count cut down to whole 8-byte groups; a ragged end is left alone.
 inline std::size_t WholeGroups(std::ptrdiff_t bytes) {
     return bytes > 0 ? static_cast<std::size_t>(bytes) & ~(GroupBytes - 1) : 0;

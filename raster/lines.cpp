@@ -11,7 +11,7 @@ void HLine(RowTable rows, int x1, int y, int x2, int colour) {
 
 void VLine(RowTable rows, int x, int y1, int y2, int colour) {
     if (y1 > y2) std::swap(y1, y2);
-    const std::ptrdiff_t pitch = rows[1] - rows[0];
+    const std::ptrdiff_t pitch = Pitch(rows);
     std::uint8_t* p = rows[y1] + x;
     for (int n = y2 - y1; n >= 0; --n, p += pitch) *p = static_cast<std::uint8_t>(colour);
 }
@@ -26,7 +26,7 @@ void PatternHLine(RowTable rows, int x1, int y, int x2, int colour, std::uint16_
 
 void PatternVLine(RowTable rows, int x, int y1, int y2, int colour, std::uint16_t& pattern) {
     if (y1 > y2) std::swap(y1, y2);
-    const std::ptrdiff_t pitch = rows[1] - rows[0];
+    const std::ptrdiff_t pitch = Pitch(rows);
     std::uint8_t* p = rows[y1] + x;
     for (int n = y2 - y1; n >= 0; --n, p += pitch) {
         if (NextPatternBit(pattern)) *p = static_cast<std::uint8_t>(colour);

@@ -51,8 +51,6 @@ private:
     int eightA_;
 };
 
-inline std::ptrdiff_t Pitch(RowTable rows) { return rows[1] - rows[0]; }
-
 // The sides: plot(up, down, a, i) for every pair of the octant, up and down
 // pointing at column x of rows y + i and y - i (the same row while i is 0).
 template <typename Plot>

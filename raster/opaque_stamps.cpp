@@ -5,10 +5,6 @@
 
 namespace {
 
-std::ptrdiff_t Pitch(RowTable rows) {
-    return rows[1] - rows[0];
-}
-
 // The colour replicated into a register, read from the shared table so that
 // a stamp costs one load for its fill value. Runs of four and two pixels then
 // go out as single 32- and 16-bit stores; memcpy is how C++ spells an

@@ -19,8 +19,6 @@ void Store4(std::uint8_t* p, int colour) {
     std::memcpy(p, &quad, sizeof quad);
 }
 
-std::ptrdiff_t Pitch(RowTable rows) { return rows[1] - rows[0]; }
-
 }  // namespace
 
 void PutPixel(RowTable rows, int x, int y, int colour) {

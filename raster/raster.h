@@ -17,9 +17,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 using RowTable = std::uint8_t* const*;
+
+// The distance in bytes from the start of one row to the start of the row
+// above it.
+inline std::ptrdiff_t Pitch(RowTable rows) { return rows[1] - rows[0]; }
 
 // One point of a point list: x, then y.
 struct PointXY {

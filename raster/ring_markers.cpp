@@ -14,8 +14,6 @@ using pair_store::Store3;
 
 namespace {
 
-std::ptrdiff_t Pitch(RowTable rows) { return rows[1] - rows[0]; }
-
 // The four neighbours of c.
 void Ring1At(std::uint8_t* c, std::ptrdiff_t pitch, std::uint8_t ink) {
     c[pitch] = ink;
