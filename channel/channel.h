@@ -7,6 +7,7 @@
 // drawn on trace row trunc(v + 160); an isolated dipulse peaks at +100.
 #pragma once
 
+#include "channel/decision.h"
 #include "raster/raster.h"
 
 #include <cstdint>
@@ -14,7 +15,6 @@
 inline constexpr int FrameSamples = 1024;
 inline constexpr int FrameBits = 64;
 inline constexpr int SamplesPerBit = 16;
-inline constexpr float ClipLimit = 158.0f;
 
 // Geometry of the trace bitmap and its colour indices.
 inline constexpr int TraceWidth = 512;
@@ -85,20 +85,6 @@ void BuildFrame(RowTable trace);
 
 // ---------------------------------------------------------------------------
 // The streaming scope and the sliding-window detector
-
-// The detection window reaches from WindowCenter - 100 to WindowCenter + 100;
-// a sample decides 0 when it lies less than 50 from the centre.
-inline constexpr int WindowHalfWidth = 100;
-inline constexpr int DecisionThreshold = 50;
-
-struct Decision {
-    int Bit;     // the decided bit
-    int Center;  // the window's centre afterwards
-};
-
-// Decides a sampled value f against a window centred on `center`, and moves
-// the window just far enough to put f on its edge if f fell outside it.
-Decision SlideWindow(int center, int f);
 
 // One tick of the scope on the trace bitmap: scrolls it two columns left,
 // plots the next two samples and the reference lines at the right edge and,

@@ -33,8 +33,7 @@ void SynthesizeWaveform() {
     }
 
     for (int n = 0; n < FrameSamples; ++n) {
-        const float v = Waveform[n] + NoiseSamples[n];
-        Waveform[n] = v > ClipLimit ? ClipLimit : v < -ClipLimit ? -ClipLimit : v;
+        Waveform[n] = ClipSample(Waveform[n] + NoiseSamples[n]);
     }
 }
 

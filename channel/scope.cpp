@@ -1,6 +1,5 @@
 #include "channel/channel.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -81,13 +80,6 @@ void DrawDigit(RowTable trace, int top, int bit, int colour) {
 }
 
 }  // namespace
-
-Decision SlideWindow(int center, int f) {
-    const int bit = std::abs(center - f) >= DecisionThreshold ? 1 : 0;
-    if (f >= center + WindowHalfWidth) return {bit, f - WindowHalfWidth};
-    if (f <= center - WindowHalfWidth) return {bit, f + WindowHalfWidth};
-    return {bit, center};
-}
 
 bool AdvanceScope(RowTable trace) {
     ScrollRowsLeft2(trace, TraceHeight, TraceWidth);
