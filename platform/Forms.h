@@ -86,7 +86,8 @@ public:
     void Run();
     // Handles the messages that are waiting, then returns. Called from a
     // handler that runs inside another call, it returns at once: the outer
-    // call goes on to deliver the rest.
+    // call goes on to deliver the rest. A handler therefore cannot wait for
+    // an event by calling it in a loop.
     void ProcessMessages();
 
     // Shows an exception's message in a message box. While one box is up,
