@@ -69,9 +69,8 @@ void ParsePlotSize(const std::string& what, const std::string& text, OutputSetti
     if (x == std::string::npos) throw UsageError(what + " takes WIDTHxHEIGHT, not '" + text + "'");
     const std::uint64_t width = ParseCount(what, text.substr(0, x));
     const std::uint64_t height = ParseCount(what, text.substr(x + 1));
-    for (std::uint64_t side : {width, height}) {
-        CheckRange(what, static_cast<double>(side), MinPlotSide, MaxPlotSide, " pixels");
-    }
+    CheckRange(what + ": WIDTH", static_cast<double>(width), MinPlotSide, MaxPlotSide, " pixels");
+    CheckRange(what + ": HEIGHT", static_cast<double>(height), MinPlotSide, MaxPlotSide, " pixels");
     output.PlotWidth = static_cast<int>(width);
     output.PlotHeight = static_cast<int>(height);
 }
@@ -85,15 +84,16 @@ const char* const Examples = R"(Examples:
       the scope's eight SNR levels, all three detectors, 100 errors each
   pr4ber --snr 14:20:1 --csv clean.csv --plot clean.png
       a clean sweep from 14 to 20 dB, written to a CSV file and plotted
-  pr4ber --snr 14:24:2 --dc-offset 20 --plot dc.png
-      the same detectors with a DC offset of 20 units
-  pr4ber --snr 20,21,22 --detectors threshold,viterbi --errors 1000 --max-bits 1e12 --json low.json
-      a long run down to low error rates, every setting and count in low.json
+  pr4ber --snr 14:24:2 --dc-offset 30 --max-bits 1e8 --plot dc30.png
+      the detectors against a DC offset of 30 units
+  pr4ber --snr 18:20:0.5 --detectors threshold,viterbi --max-bits 1e12 --json low.json --plot low.pdf
+      a long run (hours) down to low error rates, every setting and count in low.json
   pr4ber --config low.json
       repeats that run, with the same counts
 
 Exit codes: 0 done, 1 a failure during the run, 2 bad arguments (nothing run),
-130 interrupted by Ctrl-C (the point in work is marked incomplete).)";
+130 interrupted by Ctrl-C, 143 by SIGTERM (the point in work is marked
+incomplete and every file is written).)";
 
 }  // namespace
 
@@ -233,7 +233,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         "errors per detector before a point stops (default " + std::to_string(defaults.TargetErrors) + ")");
     CLI::Option* maxBitsOption = option("--max-bits", maxBits, "N",
         "at most this many bits per point, up to 1e15 (default " +
-            Shortest(static_cast<double>(defaults.MaxBits)) + ")");
+            std::to_string(defaults.MaxBits) + ")");
     CLI::Option* maxTimeOption = option("--max-time", maxTime, "SECONDS",
         "at most this long per point (default 0: no limit)");
     CLI::Option* seedOption = option("--seed", seed, "N",
@@ -258,7 +258,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         option("--csv", csv, "FILE", "write one row per point and detector to FILE"),
         option("--json", json, "FILE", "write the settings and results to FILE"),
         option("--plot", plot, "FILE", "draw the curves into FILE: .png, .svg or .pdf")};
-    option("--plot-size", plotSize, "WIDTHxHEIGHT", "the plot's size in pixels (default 800x600)");
+    CLI::Option* plotSizeOption =
+        option("--plot-size", plotSize, "WIDTHxHEIGHT", "the plot's size in pixels (default 800x600)");
     app.add_flag("--quiet", quiet, "print no table and no progress line; errors still go to stderr");
     CLI::Option* configOption = option("--config", config, "FILE",
         "take the settings of the run saved in a JSON file; options given here override them");
@@ -312,7 +313,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         o.Json = json;
         o.Plot = plot;
         o.Quiet = quiet;
-        if (!plotSize.empty()) ParsePlotSize("--plot-size", plotSize, o);
+        if (given(plotSizeOption)) ParsePlotSize("--plot-size", plotSize, o);
         CheckRunSettings(s);
         CheckOutputPaths(o);
         parsed.Settings = std::move(s);
