@@ -164,7 +164,10 @@ private:
         }
 
         plot.yAxis->setScaleType(QCPAxis::stLogarithmic);
-        plot.yAxis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+        // A label on every decade.
+        QSharedPointer<QCPAxisTickerLog> ticker(new QCPAxisTickerLog);
+        ticker->setTickCount(std::max(1, static_cast<int>(std::lround(std::log10(yHigh / yLow)))));
+        plot.yAxis->setTicker(ticker);
         plot.yAxis->setNumberFormat("eb");
         plot.yAxis->setNumberPrecision(0);
         plot.yAxis->setRange(yLow, yHigh);
