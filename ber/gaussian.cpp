@@ -8,16 +8,19 @@ namespace {
 
 constexpr int PairsPerQuarter = NoiseChunk / 4;  // counters a chunk
 
+// The loops below must vectorise on every instruction set, so nothing in
+// them branches or selects: choices are made with integer masks on the bits
+// of the floats.
+
 // ln x for x in (0, 1], to a few units in the last place of a float: the
-// exponent, and 2 atanh((m - 1) / (m + 1)) for the mantissa m in
-// [sqrt(1/2), sqrt(2)).
+// exponent, and 2 atanh((m - 1) / (m + 1)) for the mantissa m, taken in
+// [sqrt(1/2), sqrt(2)) by moving the exponent's boundary to sqrt(1/2).
 [[gnu::always_inline]] inline float Log(float x) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
-    int exponent = static_cast<int>(bits >> 23) - 127;
-    float m = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
-    const bool high = m > 1.41421356f;
-    m = high ? m * 0.5f : m;
-    exponent = high ? exponent + 1 : exponent;
+    constexpr std::uint32_t One = 0x3F800000u;       // 1.0f
+    constexpr std::uint32_t RootHalf = 0x3F3504F3u;  // sqrt(1/2)
+    const std::uint32_t shifted = std::bit_cast<std::uint32_t>(x) + (One - RootHalf);
+    const int exponent = static_cast<int>(shifted >> 23) - 127;
+    const float m = std::bit_cast<float>((shifted & 0x007FFFFFu) + RootHalf);
     const float t = (m - 1.0f) / (m + 1.0f);
     const float t2 = t * t;
     const float series =
@@ -28,8 +31,7 @@ constexpr int PairsPerQuarter = NoiseChunk / 4;  // counters a chunk
 // The point of the unit circle at an angle uniform over the circle: the top
 // two bits pick a quarter turn, the other 30 an angle within +-pi/4 of it.
 [[gnu::always_inline]] inline void UnitCircle(std::uint32_t word, float& x, float& y) {
-    const std::uint32_t quarter = word >> 30;
-    const float fraction = static_cast<float>(static_cast<int>(word & 0x3FFFFFFFu)) * 0x1p-30f;
+    const float fraction = static_cast<float>(static_cast<std::int32_t>(word & 0x3FFFFFFFu)) * 0x1p-30f;
     const float a = (fraction - 0.5f) * 1.57079632679f;
     const float a2 = a * a;
     const float sine =
@@ -37,15 +39,24 @@ constexpr int PairsPerQuarter = NoiseChunk / 4;  // counters a chunk
     const float cosine =
         1.0f - a2 * (0.5f - a2 * (1.0f / 24 - a2 * (1.0f / 720 -
                                                       a2 * (1.0f / 40320 - a2 * (1.0f / 3628800)))));
-    // Turn (cosine, sine) by the quarter turns.
-    const float cx = (quarter & 1) ? -sine : cosine;
-    const float sx = (quarter & 1) ? cosine : sine;
-    x = (quarter & 2) ? -cx : cx;
-    y = (quarter & 2) ? -sx : sx;
+    // Turn (cosine, sine) by the quarter turns: an odd number swaps the two
+    // and negates the new x; two more negate both.
+    constexpr std::uint32_t Sign = 0x80000000u;
+    const std::uint32_t c = std::bit_cast<std::uint32_t>(cosine);
+    const std::uint32_t s = std::bit_cast<std::uint32_t>(sine);
+    const std::uint32_t odd = 0 - ((word >> 30) & 1u);
+    const std::uint32_t half = (word >> 31) << 31;
+    x = std::bit_cast<float>(((c & ~odd) | ((s ^ Sign) & odd)) ^ half);
+    y = std::bit_cast<float>(((s & ~odd) | (c & odd)) ^ half);
 }
 
 [[gnu::always_inline]] inline float Radius(std::uint32_t radiusWord) {
-    const float u = (static_cast<float>(radiusWord) + 0.5f) * 0x1p-32f;
+    // The word as a float, rounded once, from its two halves: each half
+    // converts exactly as a signed integer, which every vector unit can do,
+    // unlike an unsigned one.
+    const float word = static_cast<float>(static_cast<std::int32_t>(radiusWord >> 16)) * 65536.0f +
+                       static_cast<float>(static_cast<std::int32_t>(radiusWord & 0xFFFFu));
+    const float u = (word + 0.5f) * 0x1p-32f;
     return std::sqrt(-2.0f * Log(u));
 }
 

@@ -63,12 +63,14 @@ double GammaQuantile(double p, double a) {
     return x;
 }
 
-RateInterval ErrorRateInterval(std::uint64_t bits, std::uint64_t errors, std::uint64_t events) {
+RateInterval ErrorRateInterval(std::uint64_t bits, std::uint64_t errors, std::uint64_t events,
+                               double confidence) {
     if (bits == 0) return {0, 1};
+    const double tail = (1 - confidence) / 2;
     const double n = static_cast<double>(bits);
     const double k = static_cast<double>(events);
     const double perEvent = events > 0 ? static_cast<double>(errors) / k : 1.0;
-    const double low = events > 0 ? GammaQuantile(0.025, k) / n : 0.0;
-    const double high = GammaQuantile(0.975, k + 1) / n;
+    const double low = events > 0 ? GammaQuantile(tail, k) / n : 0.0;
+    const double high = GammaQuantile(1 - tail, k + 1) / n;
     return {std::min(1.0, low * perEvent), std::min(1.0, high * perEvent)};
 }

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -315,6 +316,45 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"LetterA", Qt::Key_A, Qt::NoModifier, false},
                     KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each queued Enter used to be handled inside the handler of the one before,
+// a few kilobytes of stack each, until a held key overflowed the stack.
+TEST_F(Window, AStormOfEnterPressesIsHandledInOrderWithoutNesting) {
+    constexpr int Presses = 3000;
+    // Shift on every third press tells the presses apart, so the order shows.
+    auto shifted = [](int i) { return i % 3 == 1; };
+    auto press = [&](int i) {
+        return new QKeyEvent(QEvent::KeyPress, Qt::Key_Return,
+                             shifted(i) ? Qt::ShiftModifier : Qt::NoModifier);
+    };
+    std::vector<TShiftState> sent;
+    for (int i = 0; i < Presses; ++i) sent.push_back(shifted(i) ? ssShift : 0u);
+
+    // As with a held key, the next press is already waiting while the frame
+    // of this one is made.
+    const TKeyEvent formKeyDown = form->OnKeyDown;
+    std::vector<TShiftState> handled;
+    int consumed = 0, depth = 0, deepest = 0;
+    form->OnKeyDown = [&](TObject* sender, WORD& key, TShiftState shift) {
+        deepest = std::max(deepest, ++depth);
+        handled.push_back(shift);
+        if (handled.size() < sent.size()) QCoreApplication::postEvent(form, press(handled.size()));
+        formKeyDown(sender, key, shift);
+        consumed += key == 0;
+        --depth;
+    };
+
+    // The first press comes from the message loop; the rest as they wait.
+    const std::unique_ptr<QKeyEvent> first(press(0));
+    QApplication::sendEvent(form, first.get());
+    for (int spins = 0; handled.size() < sent.size() && spins < 2 * Presses; ++spins) {
+        Application->ProcessMessages();
+    }
+
+    EXPECT_EQ(handled, sent);
+    EXPECT_EQ(consumed, Presses) << "each press makes a new frame";
+    EXPECT_EQ(deepest, 2) << "a waiting press is handled once the one before has finished";
+}
 
 TEST_F(Window, ExitClosesTheWindow) {
     form->Show();

@@ -75,10 +75,11 @@ count_colour() {  # count_colour SHOT R,G,B X Y W H: pixels of that colour in th
 
 shot start
 check "the window is titled '$title'" [ "$(xdotool getwindowname "$window")" = "$title" ]
-check "the client area is 622 x 418 under a menu bar" [ "$WIDTH" -eq 622 ] && [ "$menubar" -gt 10 ]
+# Each check is one command, so that every condition of it counts.
+check "the client area is 622 x 418 under a menu bar" [ $((WIDTH == 622 && menubar > 10)) -eq 1 ]
 check "the window is centred on the screen" \
-    [ $((X + WIDTH / 2 - screen_w / 2)) -le 1 ] && [ $((screen_w / 2 - X - WIDTH / 2)) -le 1 ] \
-    && [ $((Y + HEIGHT / 2 - screen_h / 2)) -le 1 ] && [ $((screen_h / 2 - Y - HEIGHT / 2)) -le 1 ]
+    [ $((X + WIDTH / 2 - screen_w / 2 <= 1 && screen_w / 2 - X - WIDTH / 2 <= 1 \
+         && Y + HEIGHT / 2 - screen_h / 2 <= 1 && screen_h / 2 - Y - HEIGHT / 2 <= 1)) -eq 1 ]
 menu_ink=$(convert "$shots/start.png" -crop "100x${menubar}+${X}+${Y}" +repage -colorspace gray \
     -format "%[fx:minima < 0.4 && maxima > 0.6]" info:)
 check "the menu bar shows its captions" [ "$menu_ink" = "1" ]
