@@ -32,6 +32,8 @@ void SynthesizeWaveform() {
         }
     }
 
+    AddFrameFault();
+
     for (int n = 0; n < FrameSamples; ++n) {
         Waveform[n] = ClipSample(Waveform[n] + NoiseSamples[n]);
     }
@@ -66,6 +68,10 @@ void ResetScopeCursors() {
 
 void BuildFrame(RowTable trace) {
     SynthesizeFrame();
+    RestartFrame(trace);
+}
+
+void RestartFrame(RowTable trace) {
     DrawFrameTrace(trace);
     ResetScopeCursors();
 }
