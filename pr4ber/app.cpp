@@ -5,14 +5,18 @@
 #include "pr4ber/interrupt.h"
 #include "pr4ber/json_file.h"
 #include "pr4ber/output_file.h"
+#include "pr4ber/process_team.h"
 #include "pr4ber/progress.h"
 #include "pr4ber/table.h"
 
 #include <unistd.h>
 
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -35,6 +39,52 @@ bool WriteFiles(const SweepResult& result, Plotter* plotter) {
     return ok;
 }
 
+// What the processes of a team decided together about their command lines.
+struct Agreement {
+    bool Run = false;
+    int ExitCode = ExitOk;
+    int Speaker = 0;        // the one process that prints what its reading printed
+    bool Mismatch = false;  // all could run, but read different settings
+};
+
+// Every process reads the command line for itself, and the files it names
+// may look different on another machine (--config; the output folders, which
+// only the reporting process checks). So the processes agree before any
+// work: the first that cannot run alone says why, and all stop with its exit
+// code; and all must have read the same settings, or their batches would not
+// match.
+Agreement Agree(const Cooperation& team, const ParsedCommandLine& parsed) {
+    const auto size = static_cast<std::size_t>(team.Size);
+    const auto rank = static_cast<std::size_t>(team.Rank);
+    // Each process fills in its own places: its exit code plus one when it
+    // cannot run (0 when it can), and a digest of its settings.
+    std::vector<std::uint64_t> board(2 * size, 0);
+    if (parsed.Settings) {
+        board[size + rank] = std::hash<std::string>{}(SettingsJsonText(*parsed.Settings));
+    } else {
+        board[rank] = static_cast<std::uint64_t>(parsed.ExitCode) + 1;
+    }
+    if (team.Sum) team.Sum(board);
+
+    Agreement agreement;
+    for (std::size_t r = 0; r < size; ++r) {
+        if (board[r] != 0) {
+            agreement.Speaker = static_cast<int>(r);
+            agreement.ExitCode = static_cast<int>(board[r] - 1);
+            return agreement;
+        }
+    }
+    for (std::size_t r = 1; r < size; ++r) {
+        if (board[size + r] != board[size]) {
+            agreement.Mismatch = true;
+            agreement.ExitCode = ExitUsage;
+            return agreement;
+        }
+    }
+    agreement.Run = true;
+    return agreement;
+}
+
 }  // namespace
 
 int RunMeasurement(const RunSettings& settings, Plotter* plotter, const ProcessRole& role, std::ostream& out,
@@ -43,9 +93,10 @@ int RunMeasurement(const RunSettings& settings, Plotter* plotter, const ProcessR
     SweepResult result;
     result.Settings = settings;
     result.Threads = engine.Threads();
+    result.Processes = role.Team ? role.Team->Size : 1;
 
     const bool report = role.Reports && !settings.Output.Quiet;
-    const ResultTable table(settings, result.Threads);
+    const ResultTable table(settings, result.Threads, result.Processes);
     if (report) out << table.Header() << std::flush;
 
     LiveProgress live;
@@ -68,21 +119,48 @@ int RunMeasurement(const RunSettings& settings, Plotter* plotter, const ProcessR
 
     const bool written = !role.Reports || WriteFiles(result, plotter);
     if (StopRequested()) return 128 + StopSignal();
+    // Another process of the team was stopped by a signal.
+    if (result.Interrupted) return ExitInterrupted;
     return written ? ExitOk : ExitFailure;
 }
 
 int Pr4berMain(int argc, const char* const* argv, const PlotterFactory& makePlotter) {
-    const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
-    if (!parsed.Settings) return parsed.ExitCode;
+    if (LauncherRank() && !BuiltWithMpi()) {
+        if (LauncherRank() == 0) {
+            std::cerr << "pr4ber: this pr4ber was built without MPI and cannot share a run; start it "
+                         "without mpirun or srun\n";
+        }
+        return ExitUsage;
+    }
+    ProcessTeam team;
+    const Cooperation& members = team.Members();
+    const bool reports = members.Rank == 0;
+
+    std::ostringstream out, err;
+    const ParsedCommandLine parsed = ParseCommandLine(argc, argv, out, err, reports);
+    const Agreement agreement = Agree(members, parsed);
+    if (members.Rank == agreement.Speaker) {
+        std::cout << out.str() << std::flush;
+        std::cerr << err.str() << std::flush;
+    }
+    if (agreement.Mismatch && reports) {
+        std::cerr << "pr4ber: the processes read different settings; every machine must see the same "
+                     "command line and --config file\n";
+    }
+    if (!agreement.Run) return agreement.ExitCode;
+
     const RunSettings& settings = *parsed.Settings;
     try {
         std::unique_ptr<Plotter> plotter;
-        if (!settings.Output.Plot.empty()) plotter = makePlotter();
+        if (reports && !settings.Output.Plot.empty()) plotter = makePlotter();
         InstallStopHandlers();
-        const int progressFd = ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
-        return RunMeasurement(settings, plotter.get(), ProcessRole{}, std::cout, progressFd);
+        const int progressFd = settings.Output.Progress || ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
+        const ProcessRole role{reports, team.Joined() ? &members : nullptr};
+        return RunMeasurement(settings, plotter.get(), role, std::cout, progressFd);
     } catch (const std::exception& e) {
         std::cerr << "pr4ber: " << e.what() << '\n';
+        // The others may be waiting for this process in a sum.
+        team.Abort(ExitFailure);
         return ExitFailure;
     }
 }

@@ -90,6 +90,9 @@ const char* const Examples = R"(Examples:
       a long run (hours) down to low error rates, every setting and count in low.json
   pr4ber --config low.json
       repeats that run, with the same counts
+  mpirun -np 8 --hostfile hosts pr4ber --threads 4 --config low.json
+      the same run again, shared by 8 processes of 4 threads each on the machines
+      listed in hosts, with the same counts (when pr4ber was built with MPI)
 
 Exit codes: 0 done, 1 a failure during the run, 2 bad arguments (nothing run),
 130 interrupted by Ctrl-C, 143 by SIGTERM (the point in work is marked
@@ -205,7 +208,7 @@ void CheckRunSettings(const RunSettings& s) {
 }
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
-                                   std::ostream& err) {
+                                   std::ostream& err, bool checkOutputs) {
     CLI::App app{"pr4ber measures the bit error rates of the PR4 channel's detectors (the sliding\n"
                  "window, a fixed threshold and Viterbi) against the SNR, by Monte Carlo.",
                  "pr4ber"};
@@ -215,7 +218,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
 
     std::string snr, detectors, viterbiDelay, errors, maxBits, maxTime, seed, threads, batchBlocks;
     std::string dcOffset, wander, asperity, phase, csv, json, plot, plotSize, config;
-    bool stopAtZero = false, quiet = false;
+    bool stopAtZero = false, quiet = false, progress = false;
     const EngineSettings defaults;
 
     const auto option = [&](const char* name, std::string& value, const char* type, const std::string& help) {
@@ -260,7 +263,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         option("--plot", plot, "FILE", "draw the curves into FILE: .png, .svg or .pdf")};
     CLI::Option* plotSizeOption =
         option("--plot-size", plotSize, "WIDTHxHEIGHT", "the plot's size in pixels (default 800x600)");
-    app.add_flag("--quiet", quiet, "print no table and no progress line; errors still go to stderr");
+    CLI::Option* quietOption =
+        app.add_flag("--quiet", quiet, "print no table and no progress line; errors still go to stderr");
+    app.add_flag("--progress", progress,
+                 "draw the progress line even when stderr is not a terminal (under mpirun, whose "
+                 "processes write into pipes)")
+        ->excludes(quietOption);
     CLI::Option* configOption = option("--config", config, "FILE",
         "take the settings of the run saved in a JSON file; options given here override them");
 
@@ -313,9 +321,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         o.Json = json;
         o.Plot = plot;
         o.Quiet = quiet;
+        o.Progress = progress;
         if (given(plotSizeOption)) ParsePlotSize("--plot-size", plotSize, o);
         CheckRunSettings(s);
-        CheckOutputPaths(o);
+        if (checkOutputs) CheckOutputPaths(o);
         parsed.Settings = std::move(s);
     } catch (const CLI::CallForHelp&) {
         out << app.help();

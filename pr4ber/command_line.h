@@ -28,10 +28,11 @@ struct ParsedCommandLine {
     int ExitCode = ExitOk;
 };
 
-// Parses the arguments and checks the settings and the output paths. Prints
-// --help and --version to `out`, and a usage error as one line to `err`.
+// Parses the arguments and checks the settings and, with checkOutputs, the
+// output paths. Prints --help and --version to `out`, and a usage error as
+// one line to `err`.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
-                                   std::ostream& err);
+                                   std::ostream& err, bool checkOutputs = true);
 
 // The pieces, each throwing UsageError with `what` (an option's name) in
 // front of its message.

@@ -117,11 +117,14 @@ std::string ResultJson(const SweepResult& result) {
         {"version", ProgramVersion()},
         {"settings", SettingsJson(result.Settings)},
         {"threads_used", result.Threads},
+        {"processes", result.Processes},
         {"complete", !result.Interrupted},
         {"results", points},
     };
     return document.dump(2) + "\n";
 }
+
+std::string SettingsJsonText(const RunSettings& settings) { return SettingsJson(settings).dump(); }
 
 RunSettings ReadRunConfig(const std::string& path) {
     std::ifstream file(path);

@@ -9,6 +9,9 @@
 
 std::string ResultJson(const SweepResult& result);
 
+// The settings that decide the counts, as the file holds them, on one line.
+std::string SettingsJsonText(const RunSettings& settings);
+
 // The settings of the JSON file at `path`: the "settings" object of a file
 // that pr4ber wrote, or a hand-written object of the same keys, any of them
 // left out for its default. Where the results go is not among them. Throws

@@ -14,7 +14,8 @@ inline const std::vector<double> DefaultSnrDb{14, 15, 16, 18, 20, 24, 30, 40};
 struct OutputSettings {
     std::string Csv, Json, Plot;  // empty: not written
     int PlotWidth = 800, PlotHeight = 600;
-    bool Quiet = false;  // no table and no progress line
+    bool Quiet = false;     // no table and no progress line
+    bool Progress = false;  // the progress line even where stderr is no terminal
 };
 
 struct RunSettings {

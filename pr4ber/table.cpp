@@ -30,7 +30,8 @@ std::string OrDash(const std::optional<double>& value, int digits) {
 
 }  // namespace
 
-ResultTable::ResultTable(const RunSettings& settings, int threads) : settings_(settings), threads_(threads) {
+ResultTable::ResultTable(const RunSettings& settings, int threads, int processes)
+    : settings_(settings), threads_(threads), processes_(processes) {
     const int bitsWidth = std::max(10, static_cast<int>(std::to_string(settings.Engine.MaxBits).size()));
     groups_.push_back({"point", {{"SNR dB", 6}, {"sigma", 6}, {"bits", bitsWidth}}});
     for (DetectorKind kind : ChosenDetectors(settings.Engine)) {
@@ -66,7 +67,8 @@ std::string ResultTable::Header() const {
     text += "# seed " + std::to_string(e.Seed) + "; per point " + std::to_string(e.TargetErrors) +
             " errors per detector, at most " + std::to_string(e.MaxBits) + " bits, " +
             (e.MaxSeconds > 0 ? "at most " + Duration(e.MaxSeconds) : std::string("no time limit")) + "; " +
-            std::to_string(threads_) + (threads_ == 1 ? " thread\n" : " threads\n");
+            (processes_ > 1 ? std::to_string(processes_) + " processes of " : std::string()) +
+            std::to_string(threads_) + (threads_ == 1 ? " thread" : " threads") + (processes_ > 1 ? " each\n" : "\n");
     text += "# faults: " + DescribeFaults(e.Faults);
     if (e.Detectors[static_cast<int>(DetectorKind::Viterbi)]) {
         text += "; Viterbi decision delay " + std::to_string(e.ViterbiDelay) + " bits";

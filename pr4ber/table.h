@@ -10,7 +10,7 @@
 
 class ResultTable {
 public:
-    ResultTable(const RunSettings& settings, int threads);
+    ResultTable(const RunSettings& settings, int threads, int processes = 1);
 
     std::string Header() const;
     std::string Row(const PointResult& point) const;
@@ -31,5 +31,6 @@ private:
 
     RunSettings settings_;
     int threads_;
+    int processes_;
     std::vector<Group> groups_;
 };

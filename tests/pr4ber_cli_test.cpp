@@ -1,6 +1,7 @@
 // pr4ber end to end: the real program, started as a person or a script
 // starts it, with its files in a fresh folder.
 #include "tests/support/child_process.h"
+#include "tests/support/pr4ber_output.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using namespace pr4ber_output;
 
 namespace {
 
@@ -45,39 +47,6 @@ protected:
 
     fs::path dir_;
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> Split(const std::string& line, char separator, bool dropEmpty) {
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    for (std::string cell; std::getline(in, cell, separator);) {
-        cell.erase(0, cell.find_first_not_of(' '));
-        cell.erase(cell.find_last_not_of(' ') + 1);
-        if (!dropEmpty || !cell.empty()) cells.push_back(cell);
-    }
-    if (!line.empty() && line.back() == separator && !dropEmpty) cells.push_back("");
-    return cells;
-}
-
-// The rows of the table on standard output, split into cells.
-std::vector<std::vector<std::string>> TableRows(const std::string& out) {
-    std::vector<std::vector<std::string>> rows;
-    for (const std::string& line : Lines(out)) {
-        if (!line.empty() && line[0] != '#') rows.push_back(Split(line, '|', true));
-    }
-    return rows;
-}
 
 double Q(double x) { return 0.5 * std::erfc(x / std::numbers::sqrt2); }
 
@@ -140,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
     BadArguments{"OptionWithoutValue", {"--errors"}, "--errors"},
     BadArguments{"ConfigMissing", {"--config", "{dir}/none.json"}, "--config"},
     BadArguments{"ConfigWithUnknownKey", {"--config", "{dir}/unknown-key.json"}, "max_bitz"},
-    BadArguments{"ConfigNotJson", {"--config", "{dir}/broken.json"}, "--config"}),
+    BadArguments{"ConfigNotJson", {"--config", "{dir}/broken.json"}, "--config"},
+    BadArguments{"ProgressAndQuiet", {"--progress", "--quiet"}, "--progress"}),
     [](const testing::TestParamInfo<BadArguments>& info) { return std::string(info.param.name); });
 
 // A plot with an unknown extension has its own case: the fixture's --plot is
@@ -328,6 +298,18 @@ TEST_F(Pr4ber, DrawsProgressOnATerminalOnly) {
     ASSERT_EQ(silent.ExitCode, 0) << silent.Err;
     EXPECT_EQ(silent.Err, "");
     EXPECT_EQ(silent.Out, "");
+}
+
+// --progress draws it into a pipe too (mpirun hands its processes pipes),
+// and leaves standard output as it was.
+TEST_F(Pr4ber, DrawsProgressIntoAPipeWhenAsked) {
+    const child_process::Outcome run =
+        Run({"--snr", "30", "--max-bits", "1e12", "--max-time", "1", "--threads", "1", "--progress"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Err.find("\r[1/1] 30 dB: "), std::string::npos) << run.Err;
+    EXPECT_TRUE(run.Err.ends_with("\r\033[K")) << run.Err;  // cleared before the row
+    EXPECT_EQ(run.Out.find("dB: "), std::string::npos);
+    EXPECT_EQ(TableRows(run.Out).size(), 1u);
 }
 
 // ---------------------------------------------------------------------------
