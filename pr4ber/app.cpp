@@ -89,7 +89,10 @@ Agreement Agree(const Cooperation& team, const ParsedCommandLine& parsed) {
 
 int RunMeasurement(const RunSettings& settings, Plotter* plotter, const ProcessRole& role, std::ostream& out,
                    int progressFd) {
-    Engine engine(settings.Engine);
+    // Every core means every core this process may run on.
+    EngineSettings engineSettings = settings.Engine;
+    if (engineSettings.Threads == 0) engineSettings.Threads = UsableCores();
+    Engine engine(engineSettings);
     SweepResult result;
     result.Settings = settings;
     result.Threads = engine.Threads();
@@ -153,6 +156,11 @@ int Pr4berMain(int argc, const char* const* argv, const PlotterFactory& makePlot
     try {
         std::unique_ptr<Plotter> plotter;
         if (reports && !settings.Output.Plot.empty()) plotter = makePlotter();
+        if (team.Joined() && reports && settings.Engine.Threads > UsableCores()) {
+            std::cerr << "pr4ber: warning: " << settings.Engine.Threads << " threads in a process that may run on "
+                      << UsableCores() << (UsableCores() == 1 ? " core" : " cores")
+                      << " (see mpirun's --bind-to none, or srun's --cpus-per-task)\n";
+        }
         InstallStopHandlers();
         const int progressFd = settings.Output.Progress || ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
         const ProcessRole role{reports, team.Joined() ? &members : nullptr};

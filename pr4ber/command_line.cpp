@@ -90,9 +90,9 @@ const char* const Examples = R"(Examples:
       a long run (hours) down to low error rates, every setting and count in low.json
   pr4ber --config low.json
       repeats that run, with the same counts
-  mpirun -np 8 --hostfile hosts pr4ber --threads 4 --config low.json
-      the same run again, shared by 8 processes of 4 threads each on the machines
-      listed in hosts, with the same counts (when pr4ber was built with MPI)
+  mpirun --hostfile hosts --bind-to none pr4ber --config low.json
+      the same run again, shared by a process on each machine listed in hosts, each
+      with a thread per core, with the same counts (when pr4ber was built with MPI)
 
 Exit codes: 0 done, 1 a failure during the run, 2 bad arguments (nothing run),
 130 interrupted by Ctrl-C, 143 by SIGTERM (the point in work is marked
@@ -242,7 +242,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     CLI::Option* seedOption = option("--seed", seed, "N",
         "the random seed, 0 to 4294967295 (default " + std::to_string(defaults.Seed) + ")");
     CLI::Option* threadsOption = option("--threads", threads, "N",
-        "worker threads, up to 1024 (default 0: every core); the counts do not depend on it");
+        "worker threads, up to 1024 (default 0: every core this process may run on); the counts "
+        "do not depend on it");
     CLI::Option* batchOption = option("--batch-blocks", batchBlocks, "N",
         "at most this many 65536-bit blocks between looks at the stop rules (default " +
             std::to_string(defaults.MaxBatchBlocks) + ")");

@@ -14,6 +14,11 @@
 // MPICH's Hydra); empty when no launcher started it.
 std::optional<int> LauncherRank();
 
+// The cores this process may run on: all of the machine's, unless a launcher
+// or taskset bound it to some (mpirun binds each process to one core when it
+// starts two or fewer, srun to its --cpus-per-task).
+int UsableCores();
+
 // Whether this build of pr4ber can share a run among processes.
 bool BuiltWithMpi();
 

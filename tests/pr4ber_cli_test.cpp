@@ -224,6 +224,18 @@ TEST_F(Pr4ber, LeavesTheTheoryEmptyWithAFault) {
     for (std::size_t i = 1; i < csv.size(); ++i) EXPECT_EQ(Split(csv[i], ',', false)[9], "") << csv[i];
 }
 
+// Every core means every core the process may run on, as taskset (or a
+// launcher) leaves them; the settings keep "every core".
+TEST_F(Pr4ber, RunsOneThreadPerCoreItMayRunOn) {
+    const child_process::Outcome run = child_process::Run(
+        "/usr/bin/taskset", {"-c", "0", PR4BER_PROGRAM, "--snr", "14", "--max-bits", "1e5", "--json", Path("one.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find(" bits, no time limit; 1 thread\n"), std::string::npos) << run.Out;
+    const json document = json::parse(ReadFile(Path("one.json")));
+    EXPECT_EQ(document["threads_used"], 1);
+    EXPECT_EQ(document["settings"]["threads"], 0);
+}
+
 // ---------------------------------------------------------------------------
 // --config repeats a run from its JSON file, with the same counts, on any
 // number of threads.

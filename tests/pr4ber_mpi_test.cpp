@@ -113,6 +113,26 @@ INSTANTIATE_TEST_SUITE_P(Mpirun, Pr4berProcesses, testing::Values(1, 2, 3),
                              return std::to_string(info.param) + (info.param == 1 ? "Process" : "Processes");
                          });
 
+// mpirun binds a process to one core unless told otherwise: by default a
+// process then runs one thread, and more threads given by hand draw a
+// warning, since they would share that core.
+TEST_F(Pr4berMpi, RunsAsManyThreadsAsItsBindingHasCores) {
+    const std::vector<std::string> bound{"--allow-run-as-root", "-q", "--bind-to", "core", "-np", "1", PR4BER_PROGRAM,
+                                         "--snr", "14", "--max-bits", "1e5"};
+    const child_process::Outcome automatic = child_process::Run(MPIRUN_PROGRAM, bound);
+    ASSERT_EQ(automatic.ExitCode, 0) << automatic.Err;
+    EXPECT_EQ(automatic.Err, "");
+    EXPECT_NE(automatic.Out.find(" bits, no time limit; 1 thread\n"), std::string::npos) << automatic.Out;
+
+    std::vector<std::string> crowded = bound;
+    crowded.insert(crowded.end(), {"--threads", "3"});
+    const child_process::Outcome warned = child_process::Run(MPIRUN_PROGRAM, crowded);
+    ASSERT_EQ(warned.ExitCode, 0) << warned.Err;
+    EXPECT_EQ(warned.Err, "pr4ber: warning: 3 threads in a process that may run on 1 core (see mpirun's "
+                          "--bind-to none, or srun's --cpus-per-task)\n");
+    EXPECT_NE(warned.Out.find(" bits, no time limit; 3 threads\n"), std::string::npos) << warned.Out;
+}
+
 // ---------------------------------------------------------------------------
 // Bad arguments: one line, printed once, and every process stops.
 
