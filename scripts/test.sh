@@ -22,7 +22,8 @@ run_build() {
 run_build release -DCMAKE_BUILD_TYPE=Release
 
 # The sanitizers stop at their first report. Leak checking stays on; the
-# suppressions cover only what the system's graphics libraries keep for good.
+# suppressions cover only what the system's graphics libraries and Open MPI
+# keep for good.
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
