@@ -1,8 +1,8 @@
 // Filled midpoint circles: a plain disc, and a disc whose outline has a
 // colour of its own.
-#include "raster/midpoint_circle.h"
-#include "raster/pair_store.h"
 #include "raster/raster.h"
+#include "raster/shapes/midpoint_circle.h"
+#include "raster/shapes/pair_store.h"
 
 #include <cstdint>
 

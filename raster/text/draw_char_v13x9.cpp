@@ -1,7 +1,7 @@
 // Stamps of the quarter-turned 13 x 9 face. The box grows upward from y, so a
 // line of these characters, stacked, reads from the bottom up.
-#include "raster/glyph_stamp.h"
 #include "raster/raster.h"
+#include "raster/text/glyph_stamp.h"
 
 namespace {
 

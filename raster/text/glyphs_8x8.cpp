@@ -1,5 +1,5 @@
-#include "raster/glyph_stamp.h"
 #include "raster/raster.h"
+#include "raster/text/glyph_stamp.h"
 
 void DrawGlyph8x8(RowTable rows, int x, int y, int glyph, int colour) {
     glyph_stamp::Stamp<std::uint8_t, 8, 8, 7, glyph_stamp::Down>(

@@ -1,6 +1,6 @@
 // Brightening an eight-pixel-wide vertical strip, row by row through the row
 // table from the high row down to the low row.
-#include "raster/byte_lanes.h"
+#include "raster/buffers/byte_lanes.h"
 #include "raster/raster.h"
 
 namespace {

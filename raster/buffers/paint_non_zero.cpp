@@ -1,5 +1,5 @@
 // Recolouring every lit pixel of a block, leaving black as it is.
-#include "raster/byte_lanes.h"
+#include "raster/buffers/byte_lanes.h"
 #include "raster/raster.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "raster/font_8x12_art.h"
-#include "raster/glyph_art.h"
 #include "raster/raster.h"
+#include "raster/text/font_8x12_art.h"
+#include "raster/text/glyph_art.h"
 
 #include <cstddef>
 

@@ -2,8 +2,8 @@
 // centre. Straight-line code: each marker is a handful of stores at fixed
 // offsets from one pixel address, neighbouring pixels of a row paired into
 // 16-bit stores. The corners of each box stay untouched.
-#include "raster/pair_store.h"
 #include "raster/raster.h"
+#include "raster/shapes/pair_store.h"
 
 #include <cstddef>
 #include <cstdint>

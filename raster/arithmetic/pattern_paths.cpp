@@ -1,4 +1,4 @@
-#include "raster/path_step.h"
+#include "raster/arithmetic/path_step.h"
 #include "raster/raster.h"
 
 using path_step::Accumulate;

@@ -1,6 +1,6 @@
-#include "raster/font_8x12_art.h"
-#include "raster/glyph_art.h"
 #include "raster/raster.h"
+#include "raster/text/font_8x12_art.h"
+#include "raster/text/glyph_art.h"
 
 constexpr std::array<std::uint8_t, 102 * 12> Font8x12 =
     glyph_art::Upright<std::uint8_t, font_8x12_art::Glyphs, font_8x12_art::Rows, 8, 7>(

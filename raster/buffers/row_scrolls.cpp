@@ -10,7 +10,7 @@
 // 1.1 times as long as one memmove of the whole bitmap, where a hand-written
 // loop of 16-byte SSE2 moves took 1.6 to 2.2 times as long on the machine of
 // bench/README.md. So the SSE2 and the portable build share this code.
-#include "raster/byte_lanes.h"
+#include "raster/buffers/byte_lanes.h"
 #include "raster/raster.h"
 
 #include <cstring>

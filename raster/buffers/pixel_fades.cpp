@@ -1,6 +1,6 @@
 // Brightening and darkening every pixel of a block: saturating steps, the
 // capped and the exempting fades, doubling, halving and the ramp decays.
-#include "raster/byte_lanes.h"
+#include "raster/buffers/byte_lanes.h"
 #include "raster/raster.h"
 
 namespace {

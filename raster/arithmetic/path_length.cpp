@@ -1,4 +1,4 @@
-#include "raster/path_step.h"
+#include "raster/arithmetic/path_step.h"
 #include "raster/raster.h"
 
 // Starting the accumulator at one half rounds the diagonal allowance to the

@@ -1,7 +1,7 @@
 // Stamps of the thin and bold 10 x 13 faces: one character by code, a string
 // at a fixed 10-pixel advance, and any glyph of either face by group.
-#include "raster/glyph_stamp.h"
 #include "raster/raster.h"
+#include "raster/text/glyph_stamp.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // The odd row at the top averages the last doubled row with the destination
 // row above the enlarged area, as it stands; a destination therefore needs
 // one row more than twice the source rows.
-#include "raster/byte_lanes.h"
+#include "raster/buffers/byte_lanes.h"
 #include "raster/raster.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "raster/glyph_stamp.h"
 #include "raster/raster.h"
+#include "raster/text/glyph_stamp.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Midpoint circle outlines, drawn or XORed into the picture.
-#include "raster/midpoint_circle.h"
 #include "raster/raster.h"
+#include "raster/shapes/midpoint_circle.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-#include "raster/glyph_art.h"
 #include "raster/raster.h"
+#include "raster/text/glyph_art.h"
 
 // Frame pieces for drawing boxes out of 8 x 8 cells, plus a solid block and a
 // stipple. Single lines run along a cell edge or through the cell's fourth row

@@ -1,9 +1,9 @@
 // The quarter-turned 13 x 9 face is the thin face turned counter-clockwise:
 // the thin face's pictures without their blank first column are nine columns
 // wide, and their thirteen rows become the turned glyph's thirteen columns.
-#include "raster/glyph_art.h"
 #include "raster/raster.h"
-#include "raster/thin_face_pictures.h"
+#include "raster/text/glyph_art.h"
+#include "raster/text/thin_face_pictures.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // transparent key colour, as a stencil, and moving (clearing the source).
 // Which bitmap's pitch sets the byte count follows the argument order: the
 // first row table's.
-#include "raster/byte_lanes.h"
+#include "raster/buffers/byte_lanes.h"
 #include "raster/raster.h"
 
 #include <cstring>

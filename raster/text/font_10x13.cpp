@@ -3,8 +3,8 @@
 // and on the stems of the small letters. Capitals and the widest small
 // letters fill all ten columns, so neighbouring characters of a line drawn at
 // a 10-pixel advance may touch.
-#include "raster/glyph_art.h"
 #include "raster/raster.h"
+#include "raster/text/glyph_art.h"
 
 // clang-format off
 constexpr std::array<std::uint16_t, 95 * 13> Font10x13 =

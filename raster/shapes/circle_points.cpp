@@ -1,8 +1,8 @@
 // The midpoint circle as point lists, offsets from the centre with y growing
 // upward: the first quadrant, the closed full circle, and the two edges of
 // the disc row by row.
-#include "raster/midpoint_circle.h"
 #include "raster/raster.h"
+#include "raster/shapes/midpoint_circle.h"
 
 #include <cstdint>
 

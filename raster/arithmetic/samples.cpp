@@ -1,4 +1,4 @@
-#include "raster/clamped_byte.h"
+#include "raster/arithmetic/clamped_byte.h"
 #include "raster/raster.h"
 
 namespace {
