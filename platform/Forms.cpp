@@ -1,12 +1,10 @@
 #include "platform/Forms.h"
 
-#include <QApplication>
+#include "platform/Application.h"
+
 #include <QKeyEvent>
 #include <QLayout>
-#include <QMessageBox>
 #include <QScreen>
-
-#include <stdexcept>
 
 // ---------------------------------------------------------------------------
 // Forms
@@ -109,75 +107,4 @@ void TForm::keyPressEvent(QKeyEvent* event) {
         }
     }
     QMainWindow::keyPressEvent(event);
-}
-
-// ---------------------------------------------------------------------------
-// The application
-
-namespace {
-
-// The last net under the handlers' own guards: an exception that reaches
-// Qt's event dispatch is shown and the program goes on.
-class ProgramApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            Application->ShowException(e);
-        } catch (...) {
-            Application->ShowException(std::runtime_error("Unknown exception"));
-        }
-        return false;
-    }
-};
-
-// Made by Initialize and ended by Run. A program that never runs its loop
-// keeps it to the end: destroying Qt during static destruction crashes.
-QApplication* qtApplication = nullptr;
-
-TApplication theApplication;
-
-}  // namespace
-
-TApplication* Application = &theApplication;
-
-void TApplication::Initialize() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "pr4scope";
-    static char* argv[] = {name, nullptr};
-    qtApplication = new ProgramApplication(argc, argv);
-}
-
-void TApplication::Run() {
-    if (mainForm_) {
-        mainForm_->Show();
-        QApplication::exec();
-    }
-    delete mainForm_.data();
-    delete qtApplication;
-    qtApplication = nullptr;
-}
-
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-void TApplication::ShowException(const std::exception& exception) {
-    if (showingException_ || !QApplication::instance()) return;
-    showingException_ = true;
-    const QString title = mainForm_ ? mainForm_->windowTitle() : QStringLiteral("Error");
-    QMessageBox::critical(mainForm_, title, QString::fromUtf8(exception.what()));
-    showingException_ = false;
-}
-
-void TApplication::Guard(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    } catch (...) {
-        ShowException(std::runtime_error("Unknown exception"));
-    }
 }
