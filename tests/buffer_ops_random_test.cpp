@@ -97,9 +97,11 @@ struct Geometry {
 };
 
 // Widths of one to 64 groups, with odd group counts over the covered rows.
+// Rows of 456 bytes take every step of every set of vector lanes: the main
+// loops of four vectors, single vectors, and the shorter or masked end.
 std::vector<Geometry> BlockGeometries() {
     std::vector<Geometry> all;
-    for (int width : {8, 16, 24, 40, 512}) {
+    for (int width : {8, 16, 24, 40, 456, 512}) {
         for (int height : {2, 3, 5}) {
             for (int rowCount : {1, height - 1, height}) all.push_back({width, height, rowCount});
         }

@@ -12,7 +12,13 @@ struct AddRule {
     std::uint8_t operator()(std::uint8_t v) const { return AddSat(v, step); }
 #if RASTER_SSE2
     __m128i operator()(__m128i v) const {
-        return _mm_adds_epu8(v, Splat(step));
+        return _mm_adds_epu8(v, Splat16(step));
+    }
+    RASTER_AVX2 __m256i operator()(__m256i v) const {
+        return _mm256_adds_epu8(v, Splat32(step));
+    }
+    RASTER_AVX512 __m512i operator()(__m512i v) const {
+        return _mm512_adds_epu8(v, Splat64(step));
     }
 #endif
 };
@@ -22,7 +28,13 @@ struct SubtractRule {
     std::uint8_t operator()(std::uint8_t v) const { return SubSat(v, step); }
 #if RASTER_SSE2
     __m128i operator()(__m128i v) const {
-        return _mm_subs_epu8(v, Splat(step));
+        return _mm_subs_epu8(v, Splat16(step));
+    }
+    RASTER_AVX2 __m256i operator()(__m256i v) const {
+        return _mm256_subs_epu8(v, Splat32(step));
+    }
+    RASTER_AVX512 __m512i operator()(__m512i v) const {
+        return _mm512_subs_epu8(v, Splat64(step));
     }
 #endif
 };
@@ -44,9 +56,21 @@ struct CeilingRule {
     // result when the ceiling can exempt (128 or more), and the capped sum
     // alone when it cannot.
     __m128i operator()(__m128i v) const {
-        const __m128i capped = _mm_min_epu8(_mm_adds_epu8(v, Splat(step)), Splat(ceiling));
-        const __m128i exemptable = Splat(ceiling >= 128 ? 0xFF : 0x00);
-        return _mm_max_epu8(capped, _mm_and_si128(v, exemptable));
+        const __m128i capped = _mm_min_epu8(_mm_adds_epu8(v, Splat16(step)), Splat16(ceiling));
+        return _mm_max_epu8(capped, _mm_and_si128(v, Splat16(Exemptable())));
+    }
+    RASTER_AVX2 __m256i operator()(__m256i v) const {
+        const __m256i capped =
+            _mm256_min_epu8(_mm256_adds_epu8(v, Splat32(step)), Splat32(ceiling));
+        return _mm256_max_epu8(capped, _mm256_and_si256(v, Splat32(Exemptable())));
+    }
+    RASTER_AVX512 __m512i operator()(__m512i v) const {
+        const __m512i capped =
+            _mm512_min_epu8(_mm512_adds_epu8(v, Splat64(step)), Splat64(ceiling));
+        return _mm512_max_epu8(capped, _mm512_and_si512(v, Splat64(Exemptable())));
+    }
+    std::uint8_t Exemptable() const {
+        return ceiling >= 128 ? 0xFF : 0x00;
     }
 #endif
 };
@@ -63,9 +87,22 @@ struct ExemptAboveRule {
     // A limit below 128 exempts nothing, as would a limit of 255; the exempt
     // pixels then have the step masked off.
     __m128i operator()(__m128i v) const {
-        const __m128i bound = Splat(limit >= 128 ? limit : 255);
-        const __m128i fades = _mm_cmpeq_epi8(_mm_subs_epu8(v, bound), _mm_setzero_si128());
-        return _mm_subs_epu8(v, _mm_and_si128(fades, Splat(step)));
+        const __m128i fades =
+            _mm_cmpeq_epi8(_mm_subs_epu8(v, Splat16(Bound())), _mm_setzero_si128());
+        return _mm_subs_epu8(v, _mm_and_si128(fades, Splat16(step)));
+    }
+    RASTER_AVX2 __m256i operator()(__m256i v) const {
+        const __m256i fades =
+            _mm256_cmpeq_epi8(_mm256_subs_epu8(v, Splat32(Bound())), _mm256_setzero_si256());
+        return _mm256_subs_epu8(v, _mm256_and_si256(fades, Splat32(step)));
+    }
+    // AVX-512 compares unsigned bytes into a mask, and subtracts under it.
+    RASTER_AVX512 __m512i operator()(__m512i v) const {
+        const __mmask64 fades = _mm512_cmple_epu8_mask(v, Splat64(Bound()));
+        return _mm512_mask_subs_epu8(v, fades, v, Splat64(step));
+    }
+    std::uint8_t Bound() const {
+        return limit >= 128 ? limit : 255;
     }
 #endif
 };
@@ -76,16 +113,28 @@ struct DoubleRule {
     __m128i operator()(__m128i v) const {
         return _mm_adds_epu8(v, v);
     }
+    RASTER_AVX2 __m256i operator()(__m256i v) const {
+        return _mm256_adds_epu8(v, v);
+    }
+    RASTER_AVX512 __m512i operator()(__m512i v) const {
+        return _mm512_adds_epu8(v, v);
+    }
 #endif
 };
 
 struct HalveRule {
     std::uint8_t operator()(std::uint8_t v) const { return static_cast<std::uint8_t>(v >> 1); }
 #if RASTER_SSE2
-    // SSE2 shifts 16-bit lanes only; the mask drops the bit that each high
-    // byte pushes into its low neighbour.
+    // The vector units shift 16-bit lanes at the narrowest; the mask drops
+    // the bit that each high byte pushes into its low neighbour.
     __m128i operator()(__m128i v) const {
-        return _mm_and_si128(_mm_srli_epi16(v, 1), Splat(0x7F));
+        return _mm_and_si128(_mm_srli_epi16(v, 1), Splat16(0x7F));
+    }
+    RASTER_AVX2 __m256i operator()(__m256i v) const {
+        return _mm256_and_si256(_mm256_srli_epi16(v, 1), Splat32(0x7F));
+    }
+    RASTER_AVX512 __m512i operator()(__m512i v) const {
+        return _mm512_and_si512(_mm512_srli_epi16(v, 1), Splat64(0x7F));
     }
 #endif
 };
@@ -101,8 +150,19 @@ struct RampRule {
     }
 #if RASTER_SSE2
     __m128i operator()(__m128i v) const {
-        const __m128i lowest = _mm_cmpeq_epi8(_mm_and_si128(v, Splat(Mask)), _mm_setzero_si128());
-        return _mm_andnot_si128(lowest, _mm_sub_epi8(v, Splat(1)));
+        const __m128i lowest = _mm_cmpeq_epi8(_mm_and_si128(v, Splat16(Mask)), _mm_setzero_si128());
+        return _mm_andnot_si128(lowest, _mm_sub_epi8(v, Splat16(1)));
+    }
+    RASTER_AVX2 __m256i operator()(__m256i v) const {
+        const __m256i lowest =
+            _mm256_cmpeq_epi8(_mm256_and_si256(v, Splat32(Mask)), _mm256_setzero_si256());
+        return _mm256_andnot_si256(lowest, _mm256_sub_epi8(v, Splat32(1)));
+    }
+    // The mask holds the pixels above the lowest index of their ramp; the
+    // others are zeroed by the masked subtraction itself.
+    RASTER_AVX512 __m512i operator()(__m512i v) const {
+        const __mmask64 above = _mm512_test_epi8_mask(v, Splat64(Mask));
+        return _mm512_maskz_sub_epi8(above, v, Splat64(1));
     }
 #endif
 };
@@ -158,6 +218,14 @@ void FadeRamps32(RowTable rows, int rowCount) {
     TransformBlock(rows, rowCount, RampRule<32>{});
 }
 
+// One group, which wider lanes cannot speed up: a call into them costs more
+// than the group's work, so every set of vector lanes takes the SSE2 step.
 void FadeRamps32Block(std::uint8_t* pixels) {
-    TransformBytes(pixels, GroupBytes, RampRule<32>{});
+#if RASTER_SSE2
+    if (activeLanes != Lanes::Portable) {
+        Store8(pixels, RampRule<32>{}(Load8(pixels)));
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < GroupBytes; ++i) pixels[i] = RampRule<32>{}(pixels[i]);
 }
