@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Raster, PixelRuleModel, testing::Values(
 // clang-format on
 
 // The conditional fades decide per pixel between two results on a mask, and
-// the SSE2 path reaches the same bytes by other operations; every pixel value
+// the vector lanes reach the same bytes by other operations; every pixel value
 // against every ceiling and limit, with steps from nothing to everything.
 TEST(ConditionalFadesModel, EveryValueAgainstEveryBound) {
     for (const int step : {0, 1, 5, 10, 127, 128, 255}) {

@@ -9,7 +9,8 @@
 // AVX2 or wider at run time where there is one): row by row it takes about
 // 1.1 times as long as one memmove of the whole bitmap, where a hand-written
 // loop of 16-byte SSE2 moves took 1.6 to 2.2 times as long on the machine of
-// bench/README.md. So the SSE2 and the portable build share this code.
+// bench/README.md. So every set of vector lanes, and the portable build,
+// shares this code.
 #include "raster/buffers/byte_lanes.h"
 #include "raster/raster.h"
 
