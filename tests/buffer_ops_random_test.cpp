@@ -96,12 +96,14 @@ struct Geometry {
     int rowCount;
 };
 
-// Widths of one to 64 groups, with odd group counts over the covered rows.
+// Widths of one to 129 groups, with odd group counts over the covered rows.
 // Rows of 456 bytes take every step of every set of vector lanes: the main
-// loops of four vectors, single vectors, and the shorter or masked end.
+// loops of four vectors, single vectors, and the shorter or masked end; four
+// or five rows of 1032 bytes run past the first 4 KB that MoveRows copies
+// before it clears them.
 std::vector<Geometry> BlockGeometries() {
     std::vector<Geometry> all;
-    for (int width : {8, 16, 24, 40, 456, 512}) {
+    for (int width : {8, 16, 24, 40, 456, 512, 1032}) {
         for (int height : {2, 3, 5}) {
             for (int rowCount : {1, height - 1, height}) all.push_back({width, height, rowCount});
         }
