@@ -218,14 +218,9 @@ void FadeRamps32(RowTable rows, int rowCount) {
     TransformBlock(rows, rowCount, RampRule<32>{});
 }
 
-// One group, which wider lanes cannot speed up: a call into them costs more
-// than the group's work, so every set of vector lanes takes the SSE2 step.
+// One group, on every set of lanes alike: the compiler turns the per-byte
+// rule for eight bytes into the same few vector operations as the SSE2 rule,
+// and a check of the lanes would add a quarter to a call this short.
 void FadeRamps32Block(std::uint8_t* pixels) {
-#if RASTER_SSE2
-    if (activeLanes != Lanes::Portable) {
-        Store8(pixels, RampRule<32>{}(Load8(pixels)));
-        return;
-    }
-#endif
     for (std::size_t i = 0; i < GroupBytes; ++i) pixels[i] = RampRule<32>{}(pixels[i]);
 }
