@@ -53,7 +53,20 @@ void TApplication::Run() {
     qtApplication = nullptr;
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+// Handlers end by processing messages, and a handler may be what a call
+// delivers: nested calls would take each of a burst of queued key presses or
+// ticks inside the one before, until the stack overflows. The outermost call
+// alone delivers, so every event is still handled in the order it came, after
+// the last step of the handler that was running.
+void TApplication::ProcessMessages() {
+    if (processingMessages_) return;
+    processingMessages_ = true;
+    struct Done {
+        bool& processing;
+        ~Done() { processing = false; }
+    } done{processingMessages_};
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void TApplication::ShowException(const std::exception& exception) {
     if (showingException_ || !QApplication::instance()) return;

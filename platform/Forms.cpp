@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QScreen>
 
+#include <algorithm>
 // ---------------------------------------------------------------------------
 // Forms
 
@@ -55,11 +56,12 @@ void TForm::Show() {
     show();
     if (position_ == poDesktopCenter) {
         // Centre the whole window, frame included; its size is known once
-        // the window exists.
+        // the window exists. On a screen smaller than the window the top-left
+        // corner stays on the screen, and with it the menu bar.
         const QRect desktop = screen()->availableGeometry();
         const QSize outer = frameGeometry().size();
-        move(desktop.x() + (desktop.width() - outer.width()) / 2,
-             desktop.y() + (desktop.height() - outer.height()) / 2);
+        move(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
+             desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
     }
     // Without a window manager a window never becomes active by itself.
     activateWindow();
