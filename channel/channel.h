@@ -7,6 +7,8 @@
 // drawn on trace row trunc(v + 160); an isolated dipulse peaks at +100.
 #pragma once
 
+#include "channel/decision.h"
+#include "channel/faults.h"
 #include "raster/raster.h"
 
 #include <cstdint>
@@ -14,7 +16,6 @@
 inline constexpr int FrameSamples = 1024;
 inline constexpr int FrameBits = 64;
 inline constexpr int SamplesPerBit = 16;
-inline constexpr float ClipLimit = 158.0f;
 
 // Geometry of the trace bitmap and its colour indices.
 inline constexpr int TraceWidth = 512;
@@ -63,9 +64,46 @@ std::int32_t BitGenerator();
 double NoiseGenerator();
 double GaussianSample(double mean, double sigma);
 
+// ---------------------------------------------------------------------------
+// The faults the Channel menu puts on the frame, and the rule the Detector
+// menu picks. The frame keeps its exact draws of the bit and noise generators
+// whatever the fault; a fault's own randomness comes from a generator of its
+// own.
+
+enum class ChannelFault { Clean, DcOffset, BaselineWander, ThermalAsperity, SamplingPhase };
+enum class DecisionRule { SlidingWindow, FixedThreshold };
+
+extern ChannelFault FrameFault;  // the fault of the current frame and of the next ones
+extern DecisionRule ScopeRule;   // how the scope decides its bits
+extern std::uint32_t FrameNumber;  // frames made so far; keys the faults' randomness
+// Where this frame's fault lies: the whole periodic fault slid this many bit
+// periods later, 0 to 64. It is where the asperity strikes and, equivalently,
+// the wander's phase.
+extern double FaultShift;
+
+// Frame time: frame sample n lies at t = (n - 512) / 16 bit periods, so that
+// t = k is the bit instant of data bit k (mod 64), as in the error-rate engine.
+inline constexpr double FrameStartTime = -(FrameSamples / 2) / double(SamplesPerBit);
+
+// The settings of each fault, chosen so that it shows within one frame: DC
+// offset +40; baseline wander of amplitude 40, one period a frame; one thermal
+// asperity a frame, a jump of 120 decaying over 8 bits; sampling a quarter bit
+// late. Clean is all zero.
+FaultSettings FaultPreset(ChannelFault fault);
+
+// Draws this frame's FaultShift and adds its additive fault to the pulses in
+// Waveform, before the noise: FrameFault's preset made periodic with the
+// frame (one wander period, an asperity's tail running on into the next
+// frame), slid by FaultShift, so that the replayed frame has no seam.
+void AddFrameFault();
+
+// How many samples after the bit instant the scope samples: the sampling
+// phase in whole samples, 0 unless the frame's fault is the sampling phase.
+int SamplingLagSamples();
+
 // A new frame's arithmetic, in three steps: 62 random data bits; the
 // precoder with the two termination bits; the noise, the dipulses of the
-// precoded ones, and the clipping.
+// precoded ones, the frame's fault, and the clipping.
 void DrawDataBits();
 void PrecodeFrame();
 void SynthesizeWaveform();
@@ -83,26 +121,20 @@ void ResetScopeCursors();
 // screen, and the cursors.
 void BuildFrame(RowTable trace);
 
+// Plays the current frame again from its start: the first screen and the
+// cursors, the samples unchanged.
+void RestartFrame(RowTable trace);
+
 // ---------------------------------------------------------------------------
 // The streaming scope and the sliding-window detector
-
-// The detection window reaches from WindowCenter - 100 to WindowCenter + 100;
-// a sample decides 0 when it lies less than 50 from the centre.
-inline constexpr int WindowHalfWidth = 100;
-inline constexpr int DecisionThreshold = 50;
-
-struct Decision {
-    int Bit;     // the decided bit
-    int Center;  // the window's centre afterwards
-};
-
-// Decides a sampled value f against a window centred on `center`, and moves
-// the window just far enough to put f on its edge if f fell outside it.
-Decision SlideWindow(int center, int f);
 
 // One tick of the scope on the trace bitmap: scrolls it two columns left,
 // plots the next two samples and the reference lines at the right edge and,
 // once per bit period, samples the waveform in the middle of the trace,
-// decides a bit, marks the sample and stamps the sent and decided digits.
-// Returns true on such a sampling tick.
+// decides a bit by ScopeRule, marks the sample and stamps the sent and
+// decided digits. Returns true on such a sampling tick.
 bool AdvanceScope(RowTable trace);
+
+// The decision of the scope's rule on a sampled value f with the window at
+// `center`. The fixed threshold keeps the window centred on zero.
+Decision DecideSample(DecisionRule rule, int center, int f);

@@ -32,9 +32,10 @@ void SynthesizeWaveform() {
         }
     }
 
+    AddFrameFault();
+
     for (int n = 0; n < FrameSamples; ++n) {
-        const float v = Waveform[n] + NoiseSamples[n];
-        Waveform[n] = v > ClipLimit ? ClipLimit : v < -ClipLimit ? -ClipLimit : v;
+        Waveform[n] = ClipSample(Waveform[n] + NoiseSamples[n]);
     }
 }
 
@@ -67,6 +68,10 @@ void ResetScopeCursors() {
 
 void BuildFrame(RowTable trace) {
     SynthesizeFrame();
+    RestartFrame(trace);
+}
+
+void RestartFrame(RowTable trace) {
     DrawFrameTrace(trace);
     ResetScopeCursors();
 }

@@ -1,11 +1,10 @@
 #include "channel/channel.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr int MarkerColumn = 255;      // the sampled sample, after the scroll
+constexpr int MarkerColumn = 255;      // the sampled bit instant, after the scroll
 constexpr int DigitColumn = 250;       // character cell of the bit digits
 constexpr int SentDigitTop = 20;       // level with " Input" on the face
 constexpr int DecidedDigitTop = 8;     // level with "Output"
@@ -54,16 +53,16 @@ private:
 ScratchStamp scratch;
 
 // The sampling marker: a 5 x 5 ring around a 3 x 3 centre on rows f + 158 to
-// f + 162.
-void DrawMarker(RowTable trace, int f) {
+// f + 162, centred on `column`.
+void DrawMarker(RowTable trace, int column, int f) {
     const int row = f + TraceZeroRow;
     if (row - 2 >= 0 && row + 2 < TraceHeight) {
-        DrawFilledRing2(trace, MarkerColumn, row, ColourWhite, ColourRed);
+        DrawFilledRing2(trace, column, row, ColourWhite, ColourRed);
         return;
     }
-    const int left = MarkerColumn - 8;
+    const int left = column - 8;
     RowTable rows = scratch.Begin(left, row);
-    DrawFilledRing2(rows, MarkerColumn - left, ScratchStamp::Margin, ColourWhite, ColourRed);
+    DrawFilledRing2(rows, column - left, ScratchStamp::Margin, ColourWhite, ColourRed);
     scratch.CopyInto(trace);
 }
 
@@ -82,11 +81,9 @@ void DrawDigit(RowTable trace, int top, int bit, int colour) {
 
 }  // namespace
 
-Decision SlideWindow(int center, int f) {
-    const int bit = std::abs(center - f) >= DecisionThreshold ? 1 : 0;
-    if (f >= center + WindowHalfWidth) return {bit, f - WindowHalfWidth};
-    if (f <= center - WindowHalfWidth) return {bit, f + WindowHalfWidth};
-    return {bit, center};
+Decision DecideSample(DecisionRule rule, int center, int f) {
+    if (rule == DecisionRule::FixedThreshold) return {ThresholdDecision(f), 0};
+    return SlideWindow(center, f);
 }
 
 bool AdvanceScope(RowTable trace) {
@@ -104,12 +101,13 @@ bool AdvanceScope(RowTable trace) {
     // Once per bit period the two new samples are 16k and 16k + 1.
     const bool sampling = old % SamplesPerBit == SamplesPerBit - 1;
     if (sampling) {
-        // Truncated toward zero; the sample is always a bit instant, now
-        // shown in column 254.
+        // Truncated toward zero; the sample is the bit instant now shown in
+        // column 254, or a sampling phase later, and its marker moves with it.
+        const int lag = SamplingLagSamples();
         const int f = static_cast<int>(
-            Waveform[(SampleCursor + FrameSamples - SampleDelay) % FrameSamples]);
-        DrawMarker(trace, f);
-        const Decision decision = SlideWindow(WindowCenter, f);
+            Waveform[(SampleCursor + FrameSamples - SampleDelay + lag) % FrameSamples]);
+        DrawMarker(trace, MarkerColumn + lag, f);
+        const Decision decision = DecideSample(ScopeRule, WindowCenter, f);
         WindowCenter = decision.Center;
         BitCursor = (BitCursor + 1) % FrameBits;
         const int sent = InputBits[BitCursor];

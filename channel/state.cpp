@@ -11,3 +11,7 @@ std::int32_t BitCursor;
 std::int32_t WindowCenter;
 std::uint32_t BitGeneratorState;
 std::uint32_t NoiseGeneratorState;
+ChannelFault FrameFault = ChannelFault::Clean;
+DecisionRule ScopeRule = DecisionRule::SlidingWindow;
+std::uint32_t FrameNumber;
+double FaultShift;

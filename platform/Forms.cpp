@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include <algorithm>
 #include <stdexcept>
 
 // ---------------------------------------------------------------------------
@@ -57,11 +58,12 @@ void TForm::Show() {
     show();
     if (position_ == poDesktopCenter) {
         // Centre the whole window, frame included; its size is known once
-        // the window exists.
+        // the window exists. On a screen smaller than the window the top-left
+        // corner stays on the screen, and with it the menu bar.
         const QRect desktop = screen()->availableGeometry();
         const QSize outer = frameGeometry().size();
-        move(desktop.x() + (desktop.width() - outer.width()) / 2,
-             desktop.y() + (desktop.height() - outer.height()) / 2);
+        move(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
+             desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
     }
     // Without a window manager a window never becomes active by itself.
     activateWindow();
@@ -162,7 +164,20 @@ void TApplication::Run() {
     qtApplication = nullptr;
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+// Handlers end by processing messages, and a handler may be what a call
+// delivers: nested calls would take each of a burst of queued key presses or
+// ticks inside the one before, until the stack overflows. The outermost call
+// alone delivers, so every event is still handled in the order it came, after
+// the last step of the handler that was running.
+void TApplication::ProcessMessages() {
+    if (processingMessages_) return;
+    processingMessages_ = true;
+    struct Done {
+        bool& processing;
+        ~Done() { processing = false; }
+    } done{processingMessages_};
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void TApplication::ShowException(const std::exception& exception) {
     if (showingException_ || !QApplication::instance()) return;

@@ -84,7 +84,10 @@ public:
 
     // Shows the main form and handles messages until it closes.
     void Run();
-    // Handles the messages that are waiting, then returns.
+    // Handles the messages that are waiting, then returns. Called from a
+    // handler that runs inside another call, it returns at once: the outer
+    // call goes on to deliver the rest. A handler therefore cannot wait for
+    // an event by calling it in a loop.
     void ProcessMessages();
 
     // Shows an exception's message in a message box. While one box is up,
@@ -99,6 +102,7 @@ public:
 private:
     QPointer<TForm> mainForm_;
     bool showingException_ = false;
+    bool processingMessages_ = false;
 };
 
 extern TApplication* Application;

@@ -29,5 +29,9 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev)
+# The error-rate tool pr4ber adds its command line (CLI11), JSON, the plot
+# (QCustomPlot, and Qt's SVG module for .svg plots) and the engine's
+# counter-based random numbers (Random123).
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxcb1-dev
+                librandom123-dev libcli11-dev nlohmann-json3-dev libqcustomplot-dev qt6-svg-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth imagemagick xdotool x11-utils fonts-dejavu-core)

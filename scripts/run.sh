@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the program and starts it.
+# Builds the scope and the error-rate tool pr4ber, and starts the scope.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -8,7 +8,8 @@ ensure_packages "${BUILD_PACKAGES[@]}"
 
 say "Building in build/release"
 cmake -S . -B build/release -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release --parallel "$(nproc)" --target pr4scope
+cmake --build build/release --parallel "$(nproc)" --target pr4scope pr4ber
+say "Built build/release/pr4ber/pr4ber (see pr4ber --help)"
 
 program=build/release/window/pr4scope
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

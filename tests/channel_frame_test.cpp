@@ -226,4 +226,18 @@ TEST_F(Frame, MakingAFrameAllocatesNothing) {
     EXPECT_EQ(allocations.load(), before);
 }
 
+TEST_F(Frame, MakingAFrameWithAFaultAllocatesNothing) {
+    const ChannelFault faults[] = {ChannelFault::DcOffset, ChannelFault::BaselineWander,
+                                   ChannelFault::ThermalAsperity, ChannelFault::SamplingPhase};
+    FrameFault = faults[0];
+    BuildFrame(Trace());  // warm up: the faults' tables are made on first use
+    const long before = allocations.load();
+    for (ChannelFault fault : faults) {
+        FrameFault = fault;
+        BuildFrame(Trace());
+    }
+    FrameFault = ChannelFault::Clean;
+    EXPECT_EQ(allocations.load(), before);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The streaming scope and the sliding-window detector, on a guarded trace bitmap.
 #include "channel/channel.h"
 #include "tests/support/test_bitmap.h"
+#include "tests/support/trace_digits.h"
 
 #include <gtest/gtest.h>
 
@@ -61,31 +62,6 @@ TEST(Detector, TheCentreStaysWithinFiftyEightOfZero) {
 
 // ---------------------------------------------------------------------------
 // Ticks on the trace bitmap
-
-// Reads the bit digit whose cell's top row is `top` at column 250: '0' or
-// '1' when the ink in columns 250..258 is exactly that glyph, '?' otherwise;
-// `colour` receives the ink's colour.
-char ReadDigit(const TestBitmap& trace, int top, int* colour = nullptr) {
-    static const char* const zero[] = {"...###..", "..#...#.", "..#...#.", "..#...#.", "..#.#.#.",
-                                       "..#...#.", "..#...#.", "..#...#.", "...###.."};
-    static const char* const one[] = {"....#...", "..###...", "....#...", "....#...", "....#...",
-                                      "....#...", "....#...", "....#...", "..#####."};
-    auto matches = [&](const char* const* glyph) {
-        for (int r = 0; r < 9; ++r) {
-            if (trace.At(250, top - r) == ColourWhite || trace.At(250, top - r) == ColourRed) {
-                return false;
-            }
-            for (int c = 0; c < 8; ++c) {
-                const std::uint8_t v = trace.At(251 + c, top - r);
-                const bool ink = v == ColourWhite || v == ColourRed;
-                if (ink != (glyph[r][c] == '#')) return false;
-                if (ink && colour) *colour = v;
-            }
-        }
-        return true;
-    };
-    return matches(zero) ? '0' : matches(one) ? '1' : '?';
-}
 
 class Scope : public testing::Test {
 protected:
@@ -156,16 +132,18 @@ TEST_F(Scope, WrongDecisionsAreRedAndRightOnesWhite) {
 // The marker's rows, top first, over columns 252 to 258: W ring, R centre.
 const char* const MarkerPicture[] = {"..WWW..", ".WRRRW.", ".WRRRW.", ".WRRRW.", "..WWW.."};
 
-void ExpectMarker(const TestBitmap& trace, int centreRow, const char* what) {
+void ExpectMarker(const TestBitmap& trace, int centreRow, const char* what,
+                  int centreColumn = 255) {
+    const int left = centreColumn - 3;
     for (int i = 0; i < 5; ++i) {
         const int y = centreRow + 2 - i;
         if (y >= TraceHeight) continue;  // the top row of a marker at +158 is left out
         for (int c = 0; c < 7; ++c) {
-            const std::uint8_t v = trace.At(252 + c, y);
+            const std::uint8_t v = trace.At(left + c, y);
             const char e = MarkerPicture[i][c];
             const int expected = e == 'W' ? ColourWhite : e == 'R' ? ColourRed : -1;
             if (expected >= 0) {
-                EXPECT_EQ(v, expected) << what << ", row " << y << ", column " << 252 + c;
+                EXPECT_EQ(v, expected) << what << ", row " << y << ", column " << left + c;
             }
         }
     }
@@ -305,6 +283,97 @@ TEST_F(Scope, DrawnDecisionsAreTheDetectorsDecisions) {
         ASSERT_EQ(ReadDigit(trace, 8), '0' + d.Bit) << "tick " << tick;
         ASSERT_EQ(ReadDigit(trace, 20), '0' + InputBits[BitCursor]) << "tick " << tick;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The Detector and Channel menus' effect on the tick
+
+// The scope with a chosen rule and fault; both are put back afterwards.
+class ScopeWith : public Scope {
+protected:
+    void TearDown() override {
+        ScopeRule = DecisionRule::SlidingWindow;
+        FrameFault = ChannelFault::Clean;
+    }
+};
+
+struct RuleCase {
+    const char* name;
+    DecisionRule rule;
+    const char* decided;  // the digits for the samples 130, 10, -85, 60
+    int centres[4];
+};
+
+class Rules : public ScopeWith, public testing::WithParamInterface<RuleCase> {};
+
+TEST_P(Rules, DecideTheSameSamplesEachTheirOwnWay) {
+    const RuleCase c = GetParam();
+    ScopeRule = c.rule;
+    const float samples[] = {130.0f, 10.0f, -85.0f, 60.0f};
+    for (int i = 0; i < 4; ++i) Waveform[256 + 16 * i] = samples[i];
+    std::string decided;
+    std::vector<int> centres;
+    for (int tick = 0; tick < 32; ++tick) {
+        if (!AdvanceScope(trace.Rows())) continue;
+        decided += ReadDigit(trace, 8);
+        centres.push_back(WindowCenter);
+    }
+    EXPECT_EQ(decided, c.decided);
+    EXPECT_EQ(centres, std::vector<int>(c.centres, c.centres + 4));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Detector, Rules, testing::Values(
+    RuleCase{"SlidingWindow",  DecisionRule::SlidingWindow,  "1010", {30, 30, 15, 15}},
+    RuleCase{"FixedThreshold", DecisionRule::FixedThreshold, "1011", {0, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST_F(ScopeWith, UnderTheFixedThresholdTheDrawnDigitsAreTheThresholdsAndTheWindowStaysAtZero) {
+    ScopeRule = DecisionRule::FixedThreshold;
+    NoiseSigma = SnrTable[7].Sigma;
+    BuildFrame(trace.Rows());
+    int decisions = 0;
+    for (int tick = 0; tick < 1024; ++tick) {
+        const float value = Waveform[Mod(SampleCursor + 2 - 257, FrameSamples)];
+        const bool sampling = AdvanceScope(trace.Rows());
+        ASSERT_EQ(WindowCenter, 0) << "tick " << tick;
+        if (!sampling) continue;
+        ASSERT_EQ(ReadDigit(trace, 8), '0' + ThresholdDecision(static_cast<int>(value)))
+            << "tick " << tick;
+        ++decisions;
+    }
+    EXPECT_EQ(decisions, 128);
+}
+
+TEST_F(ScopeWith, ASamplingPhaseSamplesAQuarterBitLateAndMovesTheMarkerWithIt) {
+    FrameFault = ChannelFault::SamplingPhase;
+    BuildFrame(trace.Rows());
+    // The bit instant says 0, four samples later says 1.
+    Waveform[256] = 0.0f;
+    Waveform[260] = 120.0f;
+    ASSERT_TRUE(AdvanceScope(trace.Rows()));
+    EXPECT_EQ(BitCursor, 48);
+    EXPECT_EQ(ReadDigit(trace, 8), '1');
+    ExpectMarker(trace, 120 + TraceZeroRow, "the first marker", 259);
+    EXPECT_EQ(trace.At(255, 280), 0) << "nothing where the marker of the bit instant was";
+    EXPECT_EQ(trace.At(255, 160), ColourGreen) << "nor on the zero line below it";
+
+    // Across the wrap every decision takes the sample four after the bit
+    // instant of the bit it is compared with.
+    int center = WindowCenter;
+    for (int tick = 1; tick <= 1100; ++tick) {
+        const int sampled = Mod(SampleCursor + 2 - 257 + 4, FrameSamples);
+        const float value = Waveform[sampled];
+        if (!AdvanceScope(trace.Rows())) continue;
+        ASSERT_EQ(Mod(sampled - 4, 16), 0) << tick;
+        ASSERT_EQ(Mod((sampled - 4) / 16 - 32, FrameBits), BitCursor) << tick;
+        const Decision d = SlideWindow(center, static_cast<int>(value));
+        center = d.Center;
+        ASSERT_EQ(ReadDigit(trace, 8), '0' + d.Bit) << "tick " << tick;
+        ExpectMarker(trace, static_cast<int>(value) + TraceZeroRow, "a later marker", 259);
+    }
+    EXPECT_TRUE(trace.GuardsIntact());
 }
 
 }  // namespace

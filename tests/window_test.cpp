@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -109,7 +110,7 @@ TEST_F(Window, OpeningEitherMenuStopsTheTimer) {
 }
 
 TEST_F(Window, MenusHaveTheirCaptionsInOrder) {
-    ASSERT_EQ(form->MainMenu1->Count(), 2);
+    ASSERT_EQ(form->MainMenu1->Count(), 4);
     EXPECT_EQ(form->File1->Caption(), "&File");
     EXPECT_EQ(form->EXit1->Caption(), "E&xit");
     EXPECT_EQ(form->SNR1->Caption(), "SNR");
@@ -144,6 +145,146 @@ TEST_F(Window, EachSnrItemChecksItselfAloneSetsItsNoiseAndMakesANewFrame) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// The Channel and Detector menus
+
+std::vector<std::string> CaptionsOf(TMenuItem* menu) {
+    std::vector<std::string> captions;
+    for (int i = 0; i < menu->Count(); ++i) {
+        captions.push_back(menu->Items(i)->Caption().toStdString());
+    }
+    return captions;
+}
+
+std::vector<bool> ChecksOf(TMenuItem* menu) {
+    std::vector<bool> checks;
+    for (int i = 0; i < menu->Count(); ++i) {
+        EXPECT_EQ(menu->Items(i)->Action()->isChecked(), menu->Items(i)->Checked());
+        checks.push_back(menu->Items(i)->Checked());
+    }
+    return checks;
+}
+
+std::vector<bool> OnlyChecked(int n, int checked) {
+    std::vector<bool> checks(n, false);
+    checks[checked] = true;
+    return checks;
+}
+
+TEST_F(Window, TheChannelAndDetectorMenusFollowSnrCheckedAtCleanAndSlidingWindow) {
+    ASSERT_EQ(form->MainMenu1->Count(), 4);
+    EXPECT_EQ(form->MainMenu1->Items(2), form->Channel1);
+    EXPECT_EQ(form->MainMenu1->Items(3), form->Detector1);
+    EXPECT_EQ(form->Channel1->Caption(), "&Channel");
+    EXPECT_EQ(CaptionsOf(form->Channel1),
+              (std::vector<std::string>{"Clean", "DC offset", "Baseline wander", "Thermal asperity",
+                                        "Sampling phase"}));
+    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(5, 0));
+    EXPECT_EQ(form->Detector1->Caption(), "&Detector");
+    EXPECT_EQ(CaptionsOf(form->Detector1),
+              (std::vector<std::string>{"Sliding window", "Fixed threshold"}));
+    EXPECT_EQ(ChecksOf(form->Detector1), OnlyChecked(2, 0));
+    EXPECT_EQ(FrameFault, ChannelFault::Clean);
+    EXPECT_EQ(ScopeRule, DecisionRule::SlidingWindow);
+}
+
+TEST_F(Window, OpeningTheChannelOrDetectorMenuStopsTheTimer) {
+    form->Show();
+    for (TMenuItem* menu : {form->Channel1, form->Detector1}) {
+        form->Timer1->SetEnabled(true);
+        QMenuBar* bar = form->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->Action()).center());
+        EXPECT_TRUE(menu->Menu()->isVisible()) << menu->Caption().toStdString();
+        EXPECT_FALSE(form->Timer1->Enabled()) << menu->Caption().toStdString();
+        menu->Menu()->close();
+    }
+}
+
+TEST_F(Window, EachChannelItemChecksItselfAloneAndMakesAFrameWithItsFault) {
+    const ChannelFault faults[] = {ChannelFault::Clean, ChannelFault::DcOffset,
+                                   ChannelFault::BaselineWander, ChannelFault::ThermalAsperity,
+                                   ChannelFault::SamplingPhase};
+    // Every item, then the one already checked again, then back to Clean.
+    for (int chosen : {1, 2, 3, 4, 4, 0}) {
+        const std::vector<float> before = CurrentWaveform();
+        form->Channel1->Items(chosen)->Action()->trigger();
+        EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(5, chosen)) << chosen;
+        EXPECT_EQ(FrameFault, faults[chosen]) << chosen;
+        EXPECT_NE(CurrentWaveform(), before) << "a new frame for item " << chosen;
+        EXPECT_EQ(SampleCursor, 511);
+        EXPECT_EQ(ChecksOf(form->Detector1), OnlyChecked(2, 0));
+        EXPECT_EQ(ChecksOf(form->SNR1), OnlyChecked(8, 1));
+    }
+}
+
+TEST_F(Window, TheSnrMenuAndEnterKeepTheChosenFault) {
+    form->Thermalasperity1->Action()->trigger();
+    form->N20dB1->Action()->trigger();
+    EXPECT_EQ(FrameFault, ChannelFault::ThermalAsperity);
+    EXPECT_EQ(NoiseSigma, 10.0);
+    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(5, 3));
+
+    const std::vector<float> before = CurrentWaveform();
+    QTest::keyClick(form, Qt::Key_Return);
+    EXPECT_NE(CurrentWaveform(), before);
+    EXPECT_EQ(FrameFault, ChannelFault::ThermalAsperity);
+    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(5, 3));
+}
+
+// The trace bitmap's rows `bottom` to `top`, top first.
+std::vector<std::uint8_t> TraceRows(const TForm1* form, int bottom, int top) {
+    std::vector<std::uint8_t> rows;
+    const RowTable trace = form->xmg->RowTables[1];
+    for (int y = top; y >= bottom; --y) rows.insert(rows.end(), trace[y], trace[y] + TraceWidth);
+    return rows;
+}
+
+TEST_F(Window, TheDetectorItemReplaysTheFrameWithOtherDecisionsOnTheSameTrace) {
+    // At 14 dB with the offset the fixed threshold errs on about one bit in
+    // four, the window on about one in thirty.
+    SeedBitGenerator(77);
+    NoiseGeneratorState = 0;
+    form->N14dB1->Action()->trigger();
+    form->DCoffset1->Action()->trigger();
+    const std::vector<float> frame = CurrentWaveform();
+    const std::vector<std::int32_t> bits(InputBits, InputBits + FrameBits);
+
+    struct Run {
+        std::vector<std::uint8_t> decided, rest;
+    };
+    auto run = [&](TMenuItem* item, bool centred) {
+        for (int tick = 0; tick < 5; ++tick) form->StepScope();  // so the replay shows
+        item->Action()->trigger();
+        EXPECT_EQ(SampleCursor, 511);
+        EXPECT_EQ(BitCursor, 47);
+        EXPECT_EQ(WindowCenter, 0);
+        bool stayedAtZero = true;
+        for (int tick = 0; tick < 512; ++tick) {
+            form->StepScope();
+            stayedAtZero = stayedAtZero && WindowCenter == 0;
+        }
+        EXPECT_EQ(stayedAtZero, centred) << item->Caption().toStdString();
+        EXPECT_EQ(CurrentWaveform(), frame);
+        EXPECT_EQ(std::vector<std::int32_t>(InputBits, InputBits + FrameBits), bits);
+        // Decided digits on rows 8 to 0, everything else above them.
+        return Run{TraceRows(form, 0, 8), TraceRows(form, 9, TraceHeight - 1)};
+    };
+    const Run fixed = run(form->Fixedthreshold1, true);
+    EXPECT_EQ(ChecksOf(form->Detector1), OnlyChecked(2, 1));
+    EXPECT_EQ(ScopeRule, DecisionRule::FixedThreshold);
+    const Run window = run(form->Slidingwindow1, false);
+    EXPECT_EQ(ChecksOf(form->Detector1), OnlyChecked(2, 0));
+    EXPECT_EQ(ScopeRule, DecisionRule::SlidingWindow);
+
+    EXPECT_EQ(window.rest, fixed.rest) << "the trace, the markers and the sent digits";
+    EXPECT_NE(window.decided, fixed.decided);
+    auto red = [](const std::vector<std::uint8_t>& v) {
+        return std::count(v.begin(), v.end(), ColourRed);
+    };
+    EXPECT_GT(red(fixed.decided), red(window.decided));
+    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(5, 1));
+}
+
 struct KeyCase {
     const char* name;
     Qt::Key key;
@@ -175,6 +316,45 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"LetterA", Qt::Key_A, Qt::NoModifier, false},
                     KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each queued Enter used to be handled inside the handler of the one before,
+// a few kilobytes of stack each, until a held key overflowed the stack.
+TEST_F(Window, AStormOfEnterPressesIsHandledInOrderWithoutNesting) {
+    constexpr int Presses = 3000;
+    // Shift on every third press tells the presses apart, so the order shows.
+    auto shifted = [](int i) { return i % 3 == 1; };
+    auto press = [&](int i) {
+        return new QKeyEvent(QEvent::KeyPress, Qt::Key_Return,
+                             shifted(i) ? Qt::ShiftModifier : Qt::NoModifier);
+    };
+    std::vector<TShiftState> sent;
+    for (int i = 0; i < Presses; ++i) sent.push_back(shifted(i) ? ssShift : 0u);
+
+    // As with a held key, the next press is already waiting while the frame
+    // of this one is made.
+    const TKeyEvent formKeyDown = form->OnKeyDown;
+    std::vector<TShiftState> handled;
+    int consumed = 0, depth = 0, deepest = 0;
+    form->OnKeyDown = [&](TObject* sender, WORD& key, TShiftState shift) {
+        deepest = std::max(deepest, ++depth);
+        handled.push_back(shift);
+        if (handled.size() < sent.size()) QCoreApplication::postEvent(form, press(handled.size()));
+        formKeyDown(sender, key, shift);
+        consumed += key == 0;
+        --depth;
+    };
+
+    // The first press comes from the message loop; the rest as they wait.
+    const std::unique_ptr<QKeyEvent> first(press(0));
+    QApplication::sendEvent(form, first.get());
+    for (int spins = 0; handled.size() < sent.size() && spins < 2 * Presses; ++spins) {
+        Application->ProcessMessages();
+    }
+
+    EXPECT_EQ(handled, sent);
+    EXPECT_EQ(consumed, Presses) << "each press makes a new frame";
+    EXPECT_EQ(deepest, 2) << "a waiting press is handled once the one before has finished";
+}
 
 TEST_F(Window, ExitClosesTheWindow) {
     form->Show();

@@ -74,11 +74,23 @@ void TForm1::FormCreate(TObject*) {
 
     SeedBitGenerator();
     NoiseSigma = DefaultNoiseSigma;
+    // As the Channel and Detector menus show at start.
+    FrameFault = ChannelFault::Clean;
+    ScopeRule = DecisionRule::SlidingWindow;
     GenerateFrame();
 }
 
 void TForm1::GenerateFrame() {
     BuildFrame(xmg->RowTables[TraceBitmap]);
+    ShowFirstScreen();
+}
+
+void TForm1::ReplayFrame() {
+    RestartFrame(xmg->RowTables[TraceBitmap]);
+    ShowFirstScreen();
+}
+
+void TForm1::ShowFirstScreen() {
     TCanvas* canvas = xmg->Canvas();
     // The detection window is drawn over the trace as an outline only.
     canvas->Pen.Style = psSolid;
@@ -107,6 +119,8 @@ void TForm1::xmgClick(TObject*) { Timer1->SetEnabled(!Timer1->Enabled()); }
 // Opening either menu stops the scope until the display is clicked again.
 void TForm1::File1Click(TObject*) { Timer1->SetEnabled(false); }
 void TForm1::SNR1Click(TObject*) { Timer1->SetEnabled(false); }
+void TForm1::Channel1Click(TObject*) { Timer1->SetEnabled(false); }
+void TForm1::Detector1Click(TObject*) { Timer1->SetEnabled(false); }
 
 void TForm1::EXit1Click(TObject*) { Close(); }
 
@@ -129,4 +143,31 @@ void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState) {
         GenerateFrame();
         Key = 0;
     }
+}
+
+// A new frame with the chosen fault; the SNR menu and Enter keep it.
+void TForm1::Clean1Click(TObject* Sender) {
+    TMenuItem* const items[] = {Clean1, DCoffset1, Baselinewander1, Thermalasperity1,
+                                Samplingphase1};
+    constexpr ChannelFault faults[] = {ChannelFault::Clean, ChannelFault::DcOffset,
+                                       ChannelFault::BaselineWander, ChannelFault::ThermalAsperity,
+                                       ChannelFault::SamplingPhase};
+    static_assert(std::size(items) == std::size(faults));
+    for (TMenuItem* item : items) item->SetChecked(false);
+    static_cast<TMenuItem*>(Sender)->SetChecked(true);
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        if (items[i]->Checked()) FrameFault = faults[i];
+    }
+    GenerateFrame();
+}
+
+// The same frame again from its start, now decided by the chosen rule, so that
+// the two detectors can be compared on the very same samples.
+void TForm1::Slidingwindow1Click(TObject* Sender) {
+    Slidingwindow1->SetChecked(false);
+    Fixedthreshold1->SetChecked(false);
+    static_cast<TMenuItem*>(Sender)->SetChecked(true);
+    ScopeRule = Fixedthreshold1->Checked() ? DecisionRule::FixedThreshold
+                                           : DecisionRule::SlidingWindow;
+    ReplayFrame();
 }

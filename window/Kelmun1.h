@@ -23,6 +23,15 @@ public:
     TMenuItem* N15dB1 = nullptr;
     TMenuItem* N40dB1 = nullptr;
     TMenuItem* N14dB1 = nullptr;
+    TMenuItem* Channel1 = nullptr;
+    TMenuItem* Clean1 = nullptr;
+    TMenuItem* DCoffset1 = nullptr;
+    TMenuItem* Baselinewander1 = nullptr;
+    TMenuItem* Thermalasperity1 = nullptr;
+    TMenuItem* Samplingphase1 = nullptr;
+    TMenuItem* Detector1 = nullptr;
+    TMenuItem* Slidingwindow1 = nullptr;
+    TMenuItem* Fixedthreshold1 = nullptr;
 
     // Handlers.
     void FormCreate(TObject* Sender);
@@ -33,11 +42,22 @@ public:
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void N30dB1Click(TObject* Sender);  // serves all eight SNR items
     void SNR1Click(TObject* Sender);
+    void Channel1Click(TObject* Sender);
+    void Clean1Click(TObject* Sender);  // serves all five Channel items
+    void Detector1Click(TObject* Sender);
+    void Slidingwindow1Click(TObject* Sender);  // serves both Detector items
 
-    // Makes, draws and shows a new frame at the current noise level.
+    // Makes, draws and shows a new frame at the current noise level, with
+    // the chosen fault.
     void GenerateFrame();
+    // Shows the current frame again from its start.
+    void ReplayFrame();
     // One tick of the scope without handling messages: Timer1Timer's work.
     void StepScope();
+
+private:
+    // Shows the first screen of the frame and handles pending messages.
+    void ShowFirstScreen();
 };
 
 extern TForm1* Form1;

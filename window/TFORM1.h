@@ -39,6 +39,22 @@ inline const TFormDescription<TForm1> TFORM1 = {
             {&TForm1::N15dB1, "N15dB1", "15 dB", false, &TForm1::N30dB1Click},
             {&TForm1::N14dB1, "N14dB1", "14 dB", false, &TForm1::N30dB1Click},
         }},
+        {&TForm1::Channel1, "Channel1", "&Channel", &TForm1::Channel1Click, {
+            {&TForm1::Clean1, "Clean1", "Clean", true, &TForm1::Clean1Click},
+            {&TForm1::DCoffset1, "DCoffset1", "DC offset", false, &TForm1::Clean1Click},
+            {&TForm1::Baselinewander1, "Baselinewander1", "Baseline wander", false,
+             &TForm1::Clean1Click},
+            {&TForm1::Thermalasperity1, "Thermalasperity1", "Thermal asperity", false,
+             &TForm1::Clean1Click},
+            {&TForm1::Samplingphase1, "Samplingphase1", "Sampling phase", false,
+             &TForm1::Clean1Click},
+        }},
+        {&TForm1::Detector1, "Detector1", "&Detector", &TForm1::Detector1Click, {
+            {&TForm1::Slidingwindow1, "Slidingwindow1", "Sliding window", true,
+             &TForm1::Slidingwindow1Click},
+            {&TForm1::Fixedthreshold1, "Fixedthreshold1", "Fixed threshold", false,
+             &TForm1::Slidingwindow1Click},
+        }},
     }},
 };
 // clang-format on

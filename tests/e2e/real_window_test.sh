@@ -75,10 +75,11 @@ count_colour() {  # count_colour SHOT R,G,B X Y W H: pixels of that colour in th
 
 shot start
 check "the window is titled '$title'" [ "$(xdotool getwindowname "$window")" = "$title" ]
-check "the client area is 622 x 418 under a menu bar" [ "$WIDTH" -eq 622 ] && [ "$menubar" -gt 10 ]
+# Each check is one command, so that every condition of it counts.
+check "the client area is 622 x 418 under a menu bar" [ $((WIDTH == 622 && menubar > 10)) -eq 1 ]
 check "the window is centred on the screen" \
-    [ $((X + WIDTH / 2 - screen_w / 2)) -le 1 ] && [ $((screen_w / 2 - X - WIDTH / 2)) -le 1 ] \
-    && [ $((Y + HEIGHT / 2 - screen_h / 2)) -le 1 ] && [ $((screen_h / 2 - Y - HEIGHT / 2)) -le 1 ]
+    [ $((X + WIDTH / 2 - screen_w / 2 <= 1 && screen_w / 2 - X - WIDTH / 2 <= 1 \
+         && Y + HEIGHT / 2 - screen_h / 2 <= 1 && screen_h / 2 - Y - HEIGHT / 2 <= 1)) -eq 1 ]
 menu_ink=$(convert "$shots/start.png" -crop "100x${menubar}+${X}+${Y}" +repage -colorspace gray \
     -format "%[fx:minima < 0.4 && maxima > 0.6]" info:)
 check "the menu bar shows its captions" [ "$menu_ink" = "1" ]
@@ -115,6 +116,67 @@ shot stopped1
 sleep 0.6
 shot stopped2
 check "a second click stops the trace" same stopped1 stopped2
+
+# The Channel and Detector menus, by keyboard. An offset of 40 leaves the fixed
+# threshold a margin of 10: at 14 dB about one decision in four goes wrong,
+# and a look at the last 16 decisions almost always shows one; a few looks
+# make a miss as good as impossible.
+decided_red() {  # red ink in the decided digits' rows (trace rows 8 to 0), left half
+    count_colour "$1" 255,0,0 $((clientX + 72)) $((clientY + 40 + 311)) 262 9
+}
+trace_level() {  # the mean value of the cyan samples, in whole display units
+    convert "$shots/$1.png" -crop "512x320+$((clientX + 72))+$((clientY + 40))" +repage \
+        -fill black +opaque "rgb(0,255,255)" -fill white -opaque "rgb(0,255,255)" -depth 8 txt:- |
+        awk -F'[,:]' '/#FFFFFF/ { n++; s += 159 - $2 } END { printf "%d\n", n ? s / n : -999 }'
+}
+xdotool key alt+c
+sleep 0.4
+xdotool key Down Return  # Channel > DC offset
+sleep 0.5
+shot offset
+check "Channel > DC offset makes a new frame" differ stopped2 offset
+check "the clean frame's samples lie about 0 on average" [ "$(trace_level start)" -lt 10 ]
+check "the offset frame's samples lie about 40 higher" [ "$(trace_level offset)" -gt 25 ]
+xdotool key alt+d
+sleep 0.4
+xdotool key Down Return  # Detector > Fixed threshold
+sleep 0.5
+xdotool key alt+f
+sleep 0.4
+xdotool key Right  # from File on to the SNR menu
+sleep 0.4
+xdotool key Up Return  # SNR > 14 dB, the last item
+sleep 0.5
+shot fixed14
+check "the SNR menu keeps the offset" [ "$(trace_level fixed14)" -gt 25 ]
+xdotool click 1
+red=0
+for look in 1 2 3; do
+    sleep 6.5  # 16 decisions, the left half of the trace
+    shot "fixed-look$look"
+    red=$(decided_red "fixed-look$look")
+    [ "$red" -gt 0 ] && break
+done
+check "under the fixed threshold the offset brings red decided digits" [ "$red" -gt 0 ]
+xdotool click 1
+
+xdotool key alt+d
+sleep 0.4
+xdotool key Return  # Detector > Sliding window, the first item
+sleep 0.5
+xdotool key alt+f
+sleep 0.4
+xdotool key Right
+sleep 0.4
+xdotool key Down Return  # SNR > 30 dB, the second item
+sleep 0.5
+xdotool click 1
+sleep 6.5
+shot window30
+xdotool click 1
+digits=$(count_colour window30 255,255,255 $((clientX + 72)) $((clientY + 40 + 311)) 262 9)
+check "the sliding window at 30 dB decides digits" [ "$digits" -gt 20 ]
+check "... and none of them red" [ "$(decided_red window30)" -eq 0 ]
 
 # File > Exit through the keyboard.
 xdotool key alt+f

@@ -1,0 +1,120 @@
+// The error-rate engine per bit, beside its yardstick: the Gaussian noise
+// alone, the one stage no detector can do without. Ends with a Markdown
+// table of the rates and their ratios to the yardstick.
+#include "ber/block.h"
+#include "ber/engine.h"
+#include "ber/gaussian.h"
+#include "ber/theory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double SnrDb = 16;
+
+// One block's worth of noise samples.
+void BM_Noise(benchmark::State& state, Simd simd) {
+    if (!SimdSupported(simd)) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    const RandomKey key = PointKey(1, SnrDb);
+    const auto sigma = static_cast<float>(SigmaForSnr(SnrDb));
+    std::vector<float> out(BlockSamples);
+    std::uint64_t block = 0;
+    for (auto _ : state) {
+        for (int chunk = 0; chunk < BlockSamples / NoiseChunk; ++chunk) {
+            GaussianChunk(key, block, chunk, sigma, out.data() + chunk * NoiseChunk, simd);
+        }
+        benchmark::DoNotOptimize(out.data());
+        ++block;
+    }
+    state.SetItemsProcessed(state.iterations() * BlockSamples);
+}
+BENCHMARK_CAPTURE(BM_Noise, portable, Simd::Portable);
+BENCHMARK_CAPTURE(BM_Noise, avx2, Simd::Avx2);
+BENCHMARK_CAPTURE(BM_Noise, avx512, Simd::Avx512);
+
+// Whole blocks of the channel with the chosen detectors, one thread: data
+// bits, precoder, noise, channel, the detectors and the error count.
+void BM_Channel(benchmark::State& state, std::array<bool, DetectorKinds> detectors) {
+    PointPlan plan;
+    plan.Key = PointKey(1, SnrDb);
+    plan.Sigma = static_cast<float>(SigmaForSnr(SnrDb));
+    plan.Detectors = detectors;
+    BlockSimulator simulator(plan);
+    std::uint64_t block = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(simulator.Run(block++));
+    state.SetItemsProcessed(state.iterations() * BlockBits);
+}
+BENCHMARK_CAPTURE(BM_Channel, sliding, std::array<bool, DetectorKinds>{true, false, false});
+BENCHMARK_CAPTURE(BM_Channel, threshold, std::array<bool, DetectorKinds>{false, true, false});
+BENCHMARK_CAPTURE(BM_Channel, viterbi, std::array<bool, DetectorKinds>{false, false, true});
+BENCHMARK_CAPTURE(BM_Channel, all_three, std::array<bool, DetectorKinds>{true, true, true});
+
+// One SNR point of 64 blocks with all three detectors, through the engine
+// and its threads, timed by the clock on the wall.
+void BM_Point(benchmark::State& state) {
+    EngineSettings settings;
+    settings.Threads = static_cast<int>(state.range(0));
+    settings.MaxBits = 64ull * BlockBits;
+    settings.TargetErrors = ~0ull;
+    Engine engine(settings);
+    for (auto _ : state) benchmark::DoNotOptimize(engine.RunPoint(SnrDb));
+    state.SetItemsProcessed(state.iterations() * settings.MaxBits);
+}
+BENCHMARK(BM_Point)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Passes every run on to the console and keeps each one's time per item.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const auto items = run.counters.find("items_per_second");
+            if (items != run.counters.end() && items->second.value > 0) {
+                nsPerItem_[run.benchmark_name()] = 1e9 / items->second.value;
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const std::string yardstick = std::string("BM_Noise/") +
+                                      (SimdSupported(Simd::Avx512) ? "avx512"
+                                       : SimdSupported(Simd::Avx2) ? "avx2"
+                                                                   : "portable");
+        if (!nsPerItem_.count(yardstick)) return;
+        const double floor = nsPerItem_[yardstick];
+        std::printf("\n| Benchmark | ns per bit | Mb/s | x noise (%s) |\n|---|---:|---:|---:|\n",
+                    yardstick.c_str());
+        for (const auto& [name, ns] : nsPerItem_) {
+            std::printf("| %s | %.2f | %.0f | %.2f |\n", name.c_str(), ns, 1e3 / ns, ns / floor);
+        }
+        const auto one = nsPerItem_.find("BM_Point/1/real_time");
+        const auto two = nsPerItem_.find("BM_Point/2/real_time");
+        if (one != nsPerItem_.end() && two != nsPerItem_.end()) {
+            std::printf("\nTwo threads against one: %.2f times the rate\n", one->second / two->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> nsPerItem_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

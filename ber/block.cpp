@@ -1,0 +1,125 @@
+#include "ber/block.h"
+
+#include "ber/bit_channel.h"
+#include "ber/data_bits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Bits a block draws: its samples, and the bits that the sampling-phase
+// channel reaches after the last one; in whole pairs of 64-bit words.
+constexpr int BlockWords = ((BlockSamples + DipulseSpan + 127) / 128) * 2;
+
+// Samples per pass of the stages: small enough to stay in the first-level
+// cache from the noise to the last detector.
+constexpr int PassSamples = 4 * NoiseChunk;
+
+// How far before the block asperities are drawn: one that struck earlier has
+// decayed below 1e-13 of its jump.
+constexpr double AsperityLeadInTaus = 30;
+
+}  // namespace
+
+AdditiveFaults BlockFaults(const FaultSettings& faults, RandomKey key, std::uint64_t block) {
+    double phase = 0;
+    if (faults.HasWander()) {
+        const PhiloxWords w = PhiloxAt(key, Stream::WanderPhase, block, 0);
+        phase = 2 * std::numbers::pi * UniformOpen(w[0], w[1]);
+    }
+    std::vector<double> strikes;
+    if (faults.HasAsperity()) {
+        // A Poisson process: exponential gaps of mean AsperitySpacing, two
+        // a counter, from well before the warm-up to the end of the block.
+        const double end = BlockSamples - WarmupBits;
+        double t = -WarmupBits - AsperityLeadInTaus * faults.AsperityTau;
+        for (std::uint32_t counter = 0;; ++counter) {
+            const PhiloxWords w = PhiloxAt(key, Stream::Asperity, block, counter);
+            t += -faults.AsperitySpacing * std::log(UniformOpen(w[0], w[1]));
+            if (t >= end) break;
+            strikes.push_back(t);
+            t += -faults.AsperitySpacing * std::log(UniformOpen(w[2], w[3]));
+            if (t >= end) break;
+            strikes.push_back(t);
+        }
+    }
+    return AdditiveFaults(faults, phase, std::move(strikes));
+}
+
+BlockSimulator::BlockSimulator(const PointPlan& plan, Simd simd)
+    : plan_(plan),
+      simd_(simd),
+      dataWords_(BlockWords),
+      precodedWords_(BlockWords),
+      data_(BlockSamples + DipulseSpan),
+      precoded_(BlockSamples + DipulseSpan),
+      samples_(BlockSamples),
+      noise_(PassSamples) {
+    if (plan.Faults.HasSamplingPhase()) taps_ = SamplingTaps(plan.Faults.SamplingPhase);
+    for (DetectorKind kind : AllDetectors) {
+        const int d = static_cast<int>(kind);
+        if (!plan.Detectors[d]) continue;
+        detectors_[d] = MakeDetector(kind, plan.ViterbiDelay);
+        decided_[d].resize(BlockSamples);
+    }
+}
+
+std::span<const std::uint8_t> BlockSimulator::Decisions(DetectorKind kind) const {
+    const int d = static_cast<int>(kind);
+    if (!detectors_[d]) return {};
+    const int latency = detectors_[d]->Latency();
+    return std::span<const std::uint8_t>(decided_[d]).subspan(latency, BlockSamples - latency);
+}
+
+BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits) {
+    countedBits = std::clamp(countedBits, 0, BlockBits);
+    DataBits(plan_.Key, block, dataWords_, simd_);
+    Precode(dataWords_, precodedWords_);
+    UnpackBits(dataWords_, data_);
+    UnpackBits(precodedWords_, precoded_);
+    const AdditiveFaults faults = BlockFaults(plan_.Faults, plan_.Key, block);
+    for (auto& detector : detectors_) {
+        if (detector) detector->Reset();
+    }
+
+    for (int start = 0; start < BlockSamples; start += PassSamples) {
+        const int n = std::min(PassSamples, BlockSamples - start);
+        const std::span<float> pass(samples_.data() + start, n);
+        const std::span<const float> noise(noise_.data(), n);
+        if (plan_.Sigma > 0) {
+            for (int chunk = 0; chunk < n; chunk += NoiseChunk) {
+                GaussianChunk(plan_.Key, block, static_cast<std::uint32_t>((start + chunk) / NoiseChunk),
+                              plan_.Sigma, noise_.data() + chunk, simd_);
+            }
+        } else {
+            std::fill(noise_.begin(), noise_.end(), 0.0f);
+        }
+        if (taps_.empty() && faults.Empty()) {
+            Pr4Received(precoded_, start, noise, pass);
+        } else {
+            if (taps_.empty()) {
+                Pr4Levels(precoded_, start, pass);
+            } else {
+                Pr4PhaseLevels(precoded_, start, taps_, pass);
+            }
+            AddNoise(pass, noise);
+            faults.AddTo(pass, start - WarmupBits + plan_.Faults.SamplingPhase, 1.0);
+            Clip(pass);
+        }
+        for (int d = 0; d < DetectorKinds; ++d) {
+            if (detectors_[d]) detectors_[d]->Decide(pass, decided_[d].data() + start);
+        }
+    }
+
+    BlockTally tally;
+    tally.Bits = static_cast<std::uint64_t>(countedBits);
+    const std::span<const std::uint8_t> sent(data_.data() + WarmupBits, countedBits);
+    for (DetectorKind kind : AllDetectors) {
+        const int d = static_cast<int>(kind);
+        if (!detectors_[d]) continue;
+        tally.Detectors[d] = CountErrors(sent, Decisions(kind).subspan(WarmupBits, countedBits));
+    }
+    return tally;
+}

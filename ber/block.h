@@ -1,0 +1,78 @@
+// One block of a Monte Carlo point: a cut from one endless stream of data,
+// channel and detectors, independent of every other block. A block begins
+// with WarmupBits whose errors are not counted, in which the detectors find
+// the signal from their cold start, then holds the counted bits, then
+// TailBits more so that the Viterbi detector decides the last counted bit
+// with its full delay. Everything random in it comes from the point's key
+// and the block's number, so a block comes out the same wherever it runs.
+#pragma once
+
+#include "ber/detectors.h"
+#include "ber/error_counter.h"
+#include "ber/gaussian.h"
+#include "ber/philox.h"
+#include "channel/faults.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+inline constexpr int WarmupBits = 896;
+inline constexpr int BlockBits = 65536;
+inline constexpr int TailBits = 128;
+inline constexpr int BlockSamples = WarmupBits + BlockBits + TailBits;
+static_assert(BlockSamples % NoiseChunk == 0);
+static_assert(TailBits > ViterbiDetector::MaxDelay);
+
+// What every block of a point shares.
+struct PointPlan {
+    RandomKey Key;
+    float Sigma = 0;
+    FaultSettings Faults;
+    std::array<bool, DetectorKinds> Detectors{true, true, true};
+    int ViterbiDelay = ViterbiDetector::DefaultDelay;
+};
+
+struct BlockTally {
+    std::uint64_t Bits = 0;
+    std::array<ErrorTally, DetectorKinds> Detectors{};
+
+    BlockTally& operator+=(const BlockTally& other) {
+        Bits += other.Bits;
+        for (int d = 0; d < DetectorKinds; ++d) Detectors[d] += other.Detectors[d];
+        return *this;
+    }
+};
+
+// The additive faults of one block: its wander phase and its asperities,
+// drawn from the point's key. Block time t = 0 is the first counted bit.
+AdditiveFaults BlockFaults(const FaultSettings& faults, RandomKey key, std::uint64_t block);
+
+// Runs blocks one after another; one per worker thread, its buffers reused.
+class BlockSimulator {
+public:
+    BlockSimulator(const PointPlan& plan, Simd simd = BestSimd());
+
+    // Simulates a block and counts the errors of its first `countedBits`
+    // counted bits (at most BlockBits).
+    BlockTally Run(std::uint64_t block, int countedBits = BlockBits);
+
+    // The last block's data bits and received samples, position 0 at the
+    // start of the warm-up, and a detector's decisions: decision p is the
+    // data bit that the detector decided for position p.
+    std::span<const std::uint8_t> Data() const { return {data_.data(), BlockSamples}; }
+    std::span<const float> Samples() const { return samples_; }
+    std::span<const std::uint8_t> Decisions(DetectorKind kind) const;
+
+private:
+    PointPlan plan_;
+    Simd simd_;
+    std::vector<double> taps_;  // the sampling-phase channel's, when it has one
+    std::vector<std::uint64_t> dataWords_, precodedWords_;
+    std::vector<std::uint8_t> data_, precoded_;  // the same, a bit to a byte
+    std::vector<float> samples_, noise_;
+    std::array<std::unique_ptr<Detector>, DetectorKinds> detectors_;
+    std::array<std::vector<std::uint8_t>, DetectorKinds> decided_;
+};

@@ -1,0 +1,272 @@
+#include "ber/engine.h"
+
+#include "ber/theory.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+// Worker threads that run one job together and wait for the next; the
+// calling thread is worker 0.
+class Engine::Pool {
+public:
+    explicit Pool(int workers) {
+        for (int w = 1; w < workers; ++w) threads_.emplace_back([this, w] { Work(w); });
+    }
+
+    ~Pool() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        start_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    int Workers() const { return static_cast<int>(threads_.size()) + 1; }
+
+    // Runs job(worker) on every worker and returns when all are done.
+    void Run(const std::function<void(int)>& job) {
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &job;
+            pending_ = static_cast<int>(threads_.size());
+            ++generation_;
+        }
+        start_.notify_all();
+        job(0);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return pending_ == 0; });
+        job_ = nullptr;
+    }
+
+private:
+    void Work(int worker) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(int)>* job;
+            {
+                std::unique_lock lock(mutex_);
+                start_.wait(lock, [&] { return stop_ || generation_ != seen; });
+                if (stop_) return;
+                seen = generation_;
+                job = job_;
+            }
+            (*job)(worker);
+            std::lock_guard lock(mutex_);
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable start_, done_;
+    const std::function<void(int)>* job_ = nullptr;
+    std::uint64_t generation_ = 0;
+    int pending_ = 0;
+    bool stop_ = false;
+};
+
+namespace {
+
+// A batch's counts as one array of numbers, so that processes can add them
+// up element by element: the bits, each detector's errors and events, and
+// two flags that any process may raise, to stop at once or at the end of
+// this batch.
+struct BatchSum {
+    static constexpr int Size = 1 + 2 * DetectorKinds + 2;
+    std::array<std::uint64_t, Size> values{};
+
+    std::uint64_t& Bits() { return values[0]; }
+    std::uint64_t& Errors(int d) { return values[1 + 2 * d]; }
+    std::uint64_t& Events(int d) { return values[2 + 2 * d]; }
+    std::uint64_t& Cancelled() { return values[Size - 2]; }
+    std::uint64_t& OutOfTime() { return values[Size - 1]; }
+};
+
+bool Finite(double v) { return std::isfinite(v); }
+
+}  // namespace
+
+std::string CheckSettings(const EngineSettings& s) {
+    if (std::none_of(s.Detectors.begin(), s.Detectors.end(), [](bool on) { return on; })) {
+        return "no detector chosen";
+    }
+    if (s.ViterbiDelay < 0 || s.ViterbiDelay > ViterbiDetector::MaxDelay) {
+        return "the Viterbi delay must lie between 0 and " + std::to_string(ViterbiDetector::MaxDelay);
+    }
+    if (s.TargetErrors < 1) return "the error target must be at least 1";
+    if (s.MaxBits < 1) return "the bit limit must be at least 1";
+    if (!Finite(s.MaxSeconds) || s.MaxSeconds < 0) return "the time limit must be 0 or more seconds";
+    if (s.Threads < 0) return "the number of threads must be 0 (every core) or more";
+    if (s.MaxBatchBlocks < 1) return "a batch must hold at least one block";
+    const FaultSettings& f = s.Faults;
+    for (double v : {f.DcOffset, f.WanderAmplitude, f.WanderPeriod, f.AsperityAmplitude,
+                     f.AsperityTau, f.AsperitySpacing, f.SamplingPhase}) {
+        if (!Finite(v)) return "fault parameters must be finite numbers";
+    }
+    if (f.HasWander() && !(f.WanderPeriod > 0)) return "the wander period must be positive";
+    if (f.HasAsperity() && !(f.AsperityTau > 0)) return "the asperity time constant must be positive";
+    if (f.HasAsperity() && !(f.AsperitySpacing >= 1)) {
+        return "the asperity spacing must be at least 1 bit";
+    }
+    if (std::fabs(f.SamplingPhase) > 0.5) return "the sampling phase must lie within +-0.5 bit";
+    return {};
+}
+
+const char* StopReasonName(StopReason reason) {
+    switch (reason) {
+    case StopReason::Errors: return "errors";
+    case StopReason::BitLimit: return "bits";
+    case StopReason::TimeLimit: return "time";
+    case StopReason::Interrupted: return "interrupted";
+    }
+    return "?";
+}
+
+Engine::Engine(const EngineSettings& settings) : settings_(settings) {
+    if (const std::string fault = CheckSettings(settings); !fault.empty()) {
+        throw std::invalid_argument(fault);
+    }
+    int workers = settings.Threads;
+    if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+    pool_ = std::make_unique<Pool>(workers);
+}
+
+Engine::~Engine() = default;
+
+int Engine::Threads() const { return pool_->Workers(); }
+
+PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+
+    PointResult result;
+    result.SnrDb = snrDb;
+    result.Sigma = SigmaForSnr(snrDb);
+
+    PointPlan plan;
+    plan.Key = PointKey(settings_.Seed, snrDb);
+    plan.Sigma = static_cast<float>(result.Sigma);
+    plan.Faults = settings_.Faults;
+    plan.Detectors = settings_.Detectors;
+    plan.ViterbiDelay = settings_.ViterbiDelay;
+
+    std::vector<std::unique_ptr<BlockSimulator>> simulators;
+    for (int w = 0; w < pool_->Workers(); ++w) {
+        simulators.push_back(std::make_unique<BlockSimulator>(plan));
+    }
+
+    const Cooperation solo;
+    const Cooperation& team = control.Team ? *control.Team : solo;
+    const auto cancelled = [&] { return control.Cancel && control.Cancel->load(); };
+    LiveProgress* progress = control.Progress;
+    if (progress) {
+        progress->Bits = 0;
+        for (auto& e : progress->Errors) e = 0;
+    }
+
+    const std::uint64_t maxBlocks = (settings_.MaxBits + BlockBits - 1) / BlockBits;
+    const auto countedBits = [&](std::uint64_t block) {
+        return static_cast<int>(std::min<std::uint64_t>(BlockBits, settings_.MaxBits - block * BlockBits));
+    };
+    const auto reachedTarget = [&] {
+        for (int d = 0; d < DetectorKinds; ++d) {
+            if (settings_.Detectors[d] && result.Tallies[d].Errors < settings_.TargetErrors) return false;
+        }
+        return true;
+    };
+
+    std::uint64_t nextBlock = 0;
+    std::uint64_t batchBlocks = 1;
+    std::vector<BlockTally> tallies;
+    for (;;) {
+        const std::uint64_t size = std::min(batchBlocks, maxBlocks - nextBlock);
+        // This process's share: the blocks at places Rank, Rank + Size, ...
+        const std::uint64_t mine =
+            size > static_cast<std::uint64_t>(team.Rank) ? (size - team.Rank + team.Size - 1) / team.Size : 0;
+        tallies.assign(mine, BlockTally{});
+        std::atomic<std::uint64_t> next{0};
+        std::atomic<bool> abandoned{false};
+        pool_->Run([&](int worker) {
+            for (;;) {
+                if (cancelled()) {
+                    abandoned = true;
+                    return;
+                }
+                const std::uint64_t j = next.fetch_add(1);
+                if (j >= mine) return;
+                const std::uint64_t block = nextBlock + j * team.Size + team.Rank;
+                tallies[j] = simulators[worker]->Run(block, countedBits(block));
+                if (progress) {
+                    progress->Bits += tallies[j].Bits;
+                    for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] += tallies[j].Detectors[d].Errors;
+                }
+            }
+        });
+
+        BatchSum sum;
+        for (const BlockTally& t : tallies) {
+            sum.Bits() += t.Bits;
+            for (int d = 0; d < DetectorKinds; ++d) {
+                sum.Errors(d) += t.Detectors[d].Errors;
+                sum.Events(d) += t.Detectors[d].Events;
+            }
+        }
+        sum.Cancelled() = abandoned || cancelled();
+        sum.OutOfTime() = settings_.MaxSeconds > 0 && elapsed() >= settings_.MaxSeconds;
+        if (team.Sum) team.Sum(sum.values);
+
+        if (sum.Cancelled() > 0) {
+            result.Reason = StopReason::Interrupted;
+            break;
+        }
+        result.Bits += sum.Bits();
+        for (int d = 0; d < DetectorKinds; ++d) {
+            result.Tallies[d].Errors += sum.Errors(d);
+            result.Tallies[d].Events += sum.Events(d);
+        }
+        if (progress) {
+            progress->Bits = result.Bits;
+            for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] = result.Tallies[d].Errors;
+        }
+        nextBlock += size;
+
+        if (reachedTarget()) {
+            result.Reason = StopReason::Errors;
+            break;
+        }
+        if (nextBlock >= maxBlocks) {
+            result.Reason = StopReason::BitLimit;
+            break;
+        }
+        if (sum.OutOfTime() > 0) {
+            result.Reason = StopReason::TimeLimit;
+            break;
+        }
+        batchBlocks = std::min<std::uint64_t>(2 * batchBlocks, settings_.MaxBatchBlocks);
+    }
+    result.Seconds = elapsed();
+    return result;
+}
+
+std::vector<PointResult> RunSweep(Engine& engine, std::span<const double> snrDb, bool stopAtZero,
+                                  const RunControl& control,
+                                  const std::function<void(const PointResult&)>& finished) {
+    std::vector<PointResult> results;
+    for (double snr : snrDb) {
+        results.push_back(engine.RunPoint(snr, control));
+        const PointResult& point = results.back();
+        if (finished) finished(point);
+        if (!point.Complete()) break;
+        const bool errorFree = std::all_of(point.Tallies.begin(), point.Tallies.end(),
+                                           [](const ErrorTally& t) { return t.Errors == 0; });
+        if (stopAtZero && errorFree) break;
+    }
+    return results;
+}

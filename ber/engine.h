@@ -1,0 +1,105 @@
+// The Monte Carlo engine: bit error rates of the chosen detectors at one SNR
+// point after another, all deciding the same samples (a paired comparison).
+//
+// A point runs its blocks in batches. Batch k holds 2^k blocks, at most
+// MaxBatchBlocks, and the stop rules are looked at only after a whole batch,
+// in block order: so the counts depend only on the seed and the settings,
+// never on the number of threads or processes, nor on their timing. A point
+// stops when every chosen detector has made TargetErrors errors, when it has
+// counted MaxBits bits (the last block counts only up to the limit), when it
+// has run MaxSeconds, or when it is cancelled; a cancelled point keeps the
+// batches it finished and is marked incomplete.
+#pragma once
+
+#include "ber/block.h"
+#include "ber/detectors.h"
+#include "ber/error_counter.h"
+#include "channel/faults.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+struct EngineSettings {
+    std::array<bool, DetectorKinds> Detectors{true, true, true};
+    int ViterbiDelay = ViterbiDetector::DefaultDelay;
+    FaultSettings Faults;
+    std::uint32_t Seed = 20261216;
+    std::uint64_t TargetErrors = 100;
+    std::uint64_t MaxBits = 1'000'000'000;
+    double MaxSeconds = 0;  // 0: no time limit
+    int Threads = 0;        // 0: every core
+    int MaxBatchBlocks = 256;
+};
+
+// What is wrong with the settings, or empty when they can run.
+std::string CheckSettings(const EngineSettings& settings);
+
+enum class StopReason { Errors, BitLimit, TimeLimit, Interrupted };
+const char* StopReasonName(StopReason reason);
+
+struct PointResult {
+    double SnrDb = 0;
+    double Sigma = 0;
+    std::uint64_t Bits = 0;
+    std::array<ErrorTally, DetectorKinds> Tallies{};
+    StopReason Reason = StopReason::Errors;
+    double Seconds = 0;
+
+    bool Complete() const { return Reason != StopReason::Interrupted; }
+};
+
+// Counts while a point runs, for a progress display: the finished batches
+// and this process's blocks of the batch under way. Written by the engine,
+// read by anyone.
+struct LiveProgress {
+    std::atomic<std::uint64_t> Bits{0};
+    std::array<std::atomic<std::uint64_t>, DetectorKinds> Errors{};
+};
+
+// Several processes sharing the blocks of every batch: this one runs the
+// blocks whose place in the batch is Rank modulo Size, and Sum adds up a
+// batch's counts over all the processes, element by element, in place.
+struct Cooperation {
+    int Rank = 0;
+    int Size = 1;
+    std::function<void(std::span<std::uint64_t>)> Sum;
+};
+
+// What steers a run from outside.
+struct RunControl {
+    const std::atomic<bool>* Cancel = nullptr;
+    LiveProgress* Progress = nullptr;
+    const Cooperation* Team = nullptr;
+};
+
+class Engine {
+public:
+    // Throws std::invalid_argument with CheckSettings' text on bad settings.
+    explicit Engine(const EngineSettings& settings);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const EngineSettings& Settings() const { return settings_; }
+    int Threads() const;
+
+    PointResult RunPoint(double snrDb, const RunControl& control = {});
+
+private:
+    class Pool;
+    EngineSettings settings_;
+    std::unique_ptr<Pool> pool_;
+};
+
+// Runs the points in the order given, handing each result to `finished` as
+// it comes. With stopAtZero, the sweep ends after the first complete point at
+// which no detector made an error; a cancelled point ends it too.
+std::vector<PointResult> RunSweep(Engine& engine, std::span<const double> snrDb, bool stopAtZero,
+                                  const RunControl& control = {},
+                                  const std::function<void(const PointResult&)>& finished = {});

@@ -1,0 +1,332 @@
+#include "pr4ber/command_line.h"
+
+#include "pr4ber/format.h"
+#include "pr4ber/json_file.h"
+#include "pr4ber/output_file.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <ostream>
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(Trim(text.substr(start, end - start)));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+// Exactly `count` comma-separated numbers, for the faults' parameter lists.
+std::vector<double> ParseTuple(const std::string& what, const std::string& text, std::size_t count,
+                               const char* form) {
+    const std::vector<std::string> parts = Split(text, ',');
+    if (parts.size() != count) throw UsageError(what + " takes " + form + ", not '" + text + "'");
+    std::vector<double> values;
+    for (const std::string& part : parts) values.push_back(ParseReal(what, part));
+    return values;
+}
+
+void CheckRange(const std::string& what, double value, double low, double high,
+                const std::string& unit = "") {
+    if (value < low || value > high) {
+        throw UsageError(what + " " + Shortest(value) + " lies outside " + Shortest(low) + " to " +
+                         Shortest(high) + unit);
+    }
+}
+
+std::array<bool, DetectorKinds> ParseDetectors(const std::string& what, const std::string& text) {
+    std::array<bool, DetectorKinds> chosen{};
+    for (const std::string& name : Split(text, ',')) {
+        const auto kind = std::find_if(std::begin(AllDetectors), std::end(AllDetectors),
+                                       [&](DetectorKind k) { return DetectorName(k) == name; });
+        if (kind == std::end(AllDetectors)) {
+            throw UsageError(what + ": unknown detector '" + name +
+                             "' (choose from sliding, threshold, viterbi)");
+        }
+        chosen[static_cast<int>(*kind)] = true;
+    }
+    return chosen;
+}
+
+void ParsePlotSize(const std::string& what, const std::string& text, OutputSettings& output) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) throw UsageError(what + " takes WIDTHxHEIGHT, not '" + text + "'");
+    const std::uint64_t width = ParseCount(what, text.substr(0, x));
+    const std::uint64_t height = ParseCount(what, text.substr(x + 1));
+    CheckRange(what + ": WIDTH", static_cast<double>(width), MinPlotSide, MaxPlotSide, " pixels");
+    CheckRange(what + ": HEIGHT", static_cast<double>(height), MinPlotSide, MaxPlotSide, " pixels");
+    output.PlotWidth = static_cast<int>(width);
+    output.PlotHeight = static_cast<int>(height);
+}
+
+int ToInt(std::uint64_t value) {
+    return static_cast<int>(std::min<std::uint64_t>(value, std::numeric_limits<int>::max()));
+}
+
+const char* const Examples = R"(Examples:
+  pr4ber
+      the scope's eight SNR levels, all three detectors, 100 errors each
+  pr4ber --snr 14:20:1 --csv clean.csv --plot clean.png
+      a clean sweep from 14 to 20 dB, written to a CSV file and plotted
+  pr4ber --snr 14:24:2 --dc-offset 30 --max-bits 1e8 --plot dc30.png
+      the detectors against a DC offset of 30 units
+  pr4ber --snr 18:20:0.5 --detectors threshold,viterbi --max-bits 1e12 --json low.json --plot low.pdf
+      a long run (hours) down to low error rates, every setting and count in low.json
+  pr4ber --config low.json
+      repeats that run, with the same counts
+
+Exit codes: 0 done, 1 a failure during the run, 2 bad arguments (nothing run),
+130 interrupted by Ctrl-C, 143 by SIGTERM (the point in work is marked
+incomplete and every file is written).)";
+
+}  // namespace
+
+double ParseReal(const std::string& what, const std::string& text) {
+    std::string t = Trim(text);
+    if (!t.empty() && t[0] == '+') t.erase(0, 1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc{} || end != t.data() + t.size()) {
+        throw UsageError(what + ": '" + text + "' is not a number");
+    }
+    if (!std::isfinite(value)) throw UsageError(what + ": '" + text + "' is not a finite number");
+    return value;
+}
+
+std::uint64_t ParseCount(const std::string& what, const std::string& text) {
+    const double value = ParseReal(what, text);
+    if (value < 0 || value != std::floor(value)) {
+        throw UsageError(what + ": '" + text + "' is not a whole number of 0 or more");
+    }
+    if (value > 1e18) throw UsageError(what + ": '" + text + "' is far too large");
+    return static_cast<std::uint64_t>(value);
+}
+
+std::vector<double> ParseSnrList(const std::string& what, const std::string& text) {
+    std::vector<double> values;
+    const auto add = [&](double snr) {
+        CheckRange(what, snr, MinSnrDb, MaxSnrDb, " dB");
+        values.push_back(snr);
+        if (values.size() > MaxSnrPoints) {
+            throw UsageError(what + ": more than " + std::to_string(MaxSnrPoints) + " points");
+        }
+    };
+    for (const std::string& item : Split(text, ',')) {
+        if (item.find(':') == std::string::npos) {
+            add(ParseReal(what, item));
+            continue;
+        }
+        const std::vector<std::string> parts = Split(item, ':');
+        if (parts.size() != 3) throw UsageError(what + ": a range is FIRST:LAST:STEP, not '" + item + "'");
+        const double first = ParseReal(what, parts[0]);
+        const double last = ParseReal(what, parts[1]);
+        const double step = ParseReal(what, parts[2]);
+        CheckRange(what, first, MinSnrDb, MaxSnrDb, " dB");
+        CheckRange(what, last, MinSnrDb, MaxSnrDb, " dB");
+        if (step == 0 || (last - first) / step < 0) {
+            throw UsageError(what + ": the range '" + item + "' never reaches " + parts[1]);
+        }
+        // A hair of slack so that 14:15:0.1 includes 15 despite rounding.
+        const double steps = std::floor((last - first) / step + 1e-9);
+        if (steps >= static_cast<double>(MaxSnrPoints)) {
+            throw UsageError(what + ": more than " + std::to_string(MaxSnrPoints) + " points");
+        }
+        for (int k = 0; k <= static_cast<int>(steps); ++k) {
+            // Rounded to 1e-9 dB so that 14 + 3 * 0.1 reads 14.3, as typed.
+            add(std::round((first + k * step) * 1e9) / 1e9);
+        }
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
+void CheckRunSettings(const RunSettings& s) {
+    if (s.SnrDb.empty()) throw UsageError("--snr: no SNR point");
+    if (s.SnrDb.size() > MaxSnrPoints) {
+        throw UsageError("--snr: more than " + std::to_string(MaxSnrPoints) + " points");
+    }
+    for (double snr : s.SnrDb) {
+        if (!std::isfinite(snr)) throw UsageError("--snr: SNR points must be finite numbers");
+        CheckRange("--snr", snr, MinSnrDb, MaxSnrDb, " dB");
+    }
+    if (!std::is_sorted(s.SnrDb.begin(), s.SnrDb.end()) ||
+        std::adjacent_find(s.SnrDb.begin(), s.SnrDb.end()) != s.SnrDb.end()) {
+        throw UsageError("--snr: the points must ascend, each once");
+    }
+    const EngineSettings& e = s.Engine;
+    if (ChosenDetectors(e).empty()) throw UsageError("--detectors: no detector chosen");
+    CheckRange("--viterbi-delay", e.ViterbiDelay, 0, ViterbiDetector::MaxDelay, " bits");
+    CheckRange("--errors", static_cast<double>(e.TargetErrors), 1, static_cast<double>(MaxErrorsLimit));
+    CheckRange("--max-bits", static_cast<double>(e.MaxBits), 1, static_cast<double>(MaxBitsLimit));
+    if (!std::isfinite(e.MaxSeconds)) throw UsageError("--max-time must be a finite number");
+    CheckRange("--max-time", e.MaxSeconds, 0, MaxSecondsLimit, " seconds (0: no limit)");
+    CheckRange("--threads", e.Threads, 0, MaxThreads, " (0: every core)");
+    CheckRange("--batch-blocks", e.MaxBatchBlocks, 1, MaxBatchBlocksLimit);
+
+    const FaultSettings& f = e.Faults;
+    for (double v : {f.DcOffset, f.WanderAmplitude, f.WanderPeriod, f.AsperityAmplitude, f.AsperityTau,
+                     f.AsperitySpacing, f.SamplingPhase}) {
+        if (!std::isfinite(v)) throw UsageError("fault parameters must be finite numbers");
+    }
+    CheckRange("--dc-offset", f.DcOffset, -MaxFaultLevel, MaxFaultLevel, " units");
+    CheckRange("--wander: AMPLITUDE", f.WanderAmplitude, -MaxFaultLevel, MaxFaultLevel, " units");
+    if (f.HasWander()) CheckRange("--wander: PERIOD", f.WanderPeriod, 1, MaxFaultBits, " bits");
+    CheckRange("--asperity: AMPLITUDE", f.AsperityAmplitude, -MaxFaultLevel, MaxFaultLevel, " units");
+    if (f.HasAsperity()) {
+        if (!(f.AsperityTau > 0)) throw UsageError("--asperity: TAU must be more than 0 bits");
+        CheckRange("--asperity: TAU", f.AsperityTau, 0, MaxFaultBits, " bits");
+        CheckRange("--asperity: SPACING", f.AsperitySpacing, 1, MaxFaultBits, " bits");
+    }
+    CheckRange("--phase", f.SamplingPhase, -0.5, 0.5, " bit");
+
+    const OutputSettings& o = s.Output;
+    CheckRange("--plot-size: WIDTH", o.PlotWidth, MinPlotSide, MaxPlotSide, " pixels");
+    CheckRange("--plot-size: HEIGHT", o.PlotHeight, MinPlotSide, MaxPlotSide, " pixels");
+
+    // The engine's own checks, as a last net for anything missed above.
+    if (const std::string fault = CheckSettings(e); !fault.empty()) throw UsageError(fault);
+}
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err) {
+    CLI::App app{"pr4ber measures the bit error rates of the PR4 channel's detectors (the sliding\n"
+                 "window, a fixed threshold and Viterbi) against the SNR, by Monte Carlo.",
+                 "pr4ber"};
+    app.footer(Examples);
+    app.set_version_flag("--version", std::string("pr4ber ") + ProgramVersion());
+    app.get_formatter()->column_width(34);
+
+    std::string snr, detectors, viterbiDelay, errors, maxBits, maxTime, seed, threads, batchBlocks;
+    std::string dcOffset, wander, asperity, phase, csv, json, plot, plotSize, config;
+    bool stopAtZero = false, quiet = false;
+    const EngineSettings defaults;
+
+    const auto option = [&](const char* name, std::string& value, const char* type, const std::string& help) {
+        return app.add_option(name, value, help)->type_name(type);
+    };
+    CLI::Option* snrOption = option("--snr", snr, "LIST",
+        "SNR points in dB, run from the lowest up: 14,16,18 or FIRST:LAST:STEP as 14:24:1 "
+        "(default 14,15,16,18,20,24,30,40, the scope's levels)");
+    CLI::Option* detectorsOption = option("--detectors", detectors, "LIST",
+        "detectors from sliding, threshold, viterbi (default all three)");
+    CLI::Option* delayOption = option("--viterbi-delay", viterbiDelay, "N",
+        "the Viterbi detector's decision delay in bits, 0 to 127 (default " +
+            std::to_string(defaults.ViterbiDelay) + ")");
+    CLI::Option* errorsOption = option("--errors", errors, "N",
+        "errors per detector before a point stops (default " + std::to_string(defaults.TargetErrors) + ")");
+    CLI::Option* maxBitsOption = option("--max-bits", maxBits, "N",
+        "at most this many bits per point, up to 1e15 (default " +
+            std::to_string(defaults.MaxBits) + ")");
+    CLI::Option* maxTimeOption = option("--max-time", maxTime, "SECONDS",
+        "at most this long per point (default 0: no limit)");
+    CLI::Option* seedOption = option("--seed", seed, "N",
+        "the random seed, 0 to 4294967295 (default " + std::to_string(defaults.Seed) + ")");
+    CLI::Option* threadsOption = option("--threads", threads, "N",
+        "worker threads, up to 1024 (default 0: every core); the counts do not depend on it");
+    CLI::Option* batchOption = option("--batch-blocks", batchBlocks, "N",
+        "at most this many 65536-bit blocks between looks at the stop rules (default " +
+            std::to_string(defaults.MaxBatchBlocks) + ")");
+    CLI::Option* stopOption = app.add_flag("--stop-at-zero", stopAtZero,
+        "end the sweep after the first point where no detector made an error");
+    CLI::Option* dcOption = option("--dc-offset", dcOffset, "UNITS",
+        "fault: a constant offset in display units (the signal swings +-100)");
+    CLI::Option* wanderOption = option("--wander", wander, "AMPLITUDE,PERIOD",
+        "fault: baseline wander, a sinusoid of AMPLITUDE units and PERIOD bits");
+    CLI::Option* asperityOption = option("--asperity", asperity, "AMPLITUDE,TAU,SPACING",
+        "fault: thermal asperities jumping by AMPLITUDE units, decaying with time constant TAU "
+        "bits, on average SPACING bits apart");
+    CLI::Option* phaseOption = option("--phase", phase, "FRACTION",
+        "fault: sample FRACTION of a bit period late, -0.5 to 0.5");
+    const CLI::Option* fileOptions[] = {
+        option("--csv", csv, "FILE", "write one row per point and detector to FILE"),
+        option("--json", json, "FILE", "write the settings and results to FILE"),
+        option("--plot", plot, "FILE", "draw the curves into FILE: .png, .svg or .pdf")};
+    CLI::Option* plotSizeOption =
+        option("--plot-size", plotSize, "WIDTHxHEIGHT", "the plot's size in pixels (default 800x600)");
+    app.add_flag("--quiet", quiet, "print no table and no progress line; errors still go to stderr");
+    CLI::Option* configOption = option("--config", config, "FILE",
+        "take the settings of the run saved in a JSON file; options given here override them");
+
+    ParsedCommandLine parsed;
+    try {
+        app.parse(argc, argv);
+        const auto given = [](const CLI::Option* o) { return o->count() > 0; };
+        RunSettings s;
+        if (given(configOption)) s = ReadRunConfig(config);
+        EngineSettings& e = s.Engine;
+        FaultSettings& f = e.Faults;
+
+        if (given(snrOption)) s.SnrDb = ParseSnrList("--snr", snr);
+        if (given(detectorsOption)) e.Detectors = ParseDetectors("--detectors", detectors);
+        if (given(delayOption)) e.ViterbiDelay = ToInt(ParseCount("--viterbi-delay", viterbiDelay));
+        if (given(errorsOption)) e.TargetErrors = ParseCount("--errors", errors);
+        if (given(maxBitsOption)) e.MaxBits = ParseCount("--max-bits", maxBits);
+        if (given(maxTimeOption)) e.MaxSeconds = ParseReal("--max-time", maxTime);
+        if (given(seedOption)) {
+            const std::uint64_t value = ParseCount("--seed", seed);
+            if (value > std::numeric_limits<std::uint32_t>::max()) {
+                throw UsageError("--seed " + seed + " lies outside 0 to 4294967295");
+            }
+            e.Seed = static_cast<std::uint32_t>(value);
+        }
+        if (given(threadsOption)) e.Threads = ToInt(ParseCount("--threads", threads));
+        if (given(batchOption)) e.MaxBatchBlocks = ToInt(ParseCount("--batch-blocks", batchBlocks));
+        if (given(stopOption)) s.StopAtZero = stopAtZero;
+        if (given(dcOption)) f.DcOffset = ParseReal("--dc-offset", dcOffset);
+        if (given(wanderOption)) {
+            const auto v = ParseTuple("--wander", wander, 2, "AMPLITUDE,PERIOD");
+            f.WanderAmplitude = v[0];
+            f.WanderPeriod = v[1];
+        }
+        if (given(asperityOption)) {
+            const auto v = ParseTuple("--asperity", asperity, 3, "AMPLITUDE,TAU,SPACING");
+            f.AsperityAmplitude = v[0];
+            f.AsperityTau = v[1];
+            f.AsperitySpacing = v[2];
+        }
+        if (given(phaseOption)) f.SamplingPhase = ParseReal("--phase", phase);
+
+        for (const CLI::Option* o : fileOptions) {
+            if (given(o) && o->as<std::string>().empty()) throw UsageError(o->get_name() + ": the file name is empty");
+        }
+        // Where the results go is never taken from a file.
+        OutputSettings& o = s.Output;
+        o = OutputSettings{};
+        o.Csv = csv;
+        o.Json = json;
+        o.Plot = plot;
+        o.Quiet = quiet;
+        if (given(plotSizeOption)) ParsePlotSize("--plot-size", plotSize, o);
+        CheckRunSettings(s);
+        CheckOutputPaths(o);
+        parsed.Settings = std::move(s);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+    } catch (const CLI::CallForVersion& e) {
+        out << e.what() << '\n';
+    } catch (const CLI::ParseError& e) {
+        err << "pr4ber: " << e.what() << " (see pr4ber --help)\n";
+        parsed.ExitCode = ExitUsage;
+    } catch (const UsageError& e) {
+        err << "pr4ber: " << e.what() << '\n';
+        parsed.ExitCode = ExitUsage;
+    }
+    return parsed;
+}

@@ -1,0 +1,59 @@
+// The command line: every option checked before any work starts, each
+// complaint one line that names the option.
+#pragma once
+
+#include "pr4ber/settings.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Exit codes, also listed in --help.
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailure = 1;  // something went wrong during the run
+inline constexpr int ExitUsage = 2;    // bad arguments or files; nothing was run
+inline constexpr int ExitInterrupted = 130;
+
+// Bad input, its message naming the option or file at fault.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ParsedCommandLine {
+    std::optional<RunSettings> Settings;  // empty: exit with ExitCode
+    int ExitCode = ExitOk;
+};
+
+// Parses the arguments and checks the settings and the output paths. Prints
+// --help and --version to `out`, and a usage error as one line to `err`.
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err);
+
+// The pieces, each throwing UsageError with `what` (an option's name) in
+// front of its message.
+// A finite number.
+double ParseReal(const std::string& what, const std::string& text);
+// A whole number of 0 or more, also written as 1e9.
+std::uint64_t ParseCount(const std::string& what, const std::string& text);
+// "14,16,18", "14:24:1" or a mixture ("14:20:2,30"): ascending, each value once.
+std::vector<double> ParseSnrList(const std::string& what, const std::string& text);
+
+// The ranges of every setting, whether it came from the command line or from
+// a JSON file; the messages name the options.
+void CheckRunSettings(const RunSettings& settings);
+
+// The limits beyond which a number makes no sense.
+inline constexpr double MinSnrDb = -10, MaxSnrDb = 60;
+inline constexpr std::size_t MaxSnrPoints = 1000;
+inline constexpr std::uint64_t MaxBitsLimit = 1'000'000'000'000'000;  // 1e15
+inline constexpr std::uint64_t MaxErrorsLimit = 1'000'000'000'000;    // 1e12
+inline constexpr int MaxThreads = 1024;
+inline constexpr int MaxBatchBlocksLimit = 65536;
+inline constexpr double MaxSecondsLimit = 1e7;
+inline constexpr double MaxFaultLevel = 1000;  // display units; the signal swings +-100
+inline constexpr double MaxFaultBits = 1e12;   // bit periods
+inline constexpr int MinPlotSide = 100, MaxPlotSide = 10000;

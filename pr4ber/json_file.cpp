@@ -1,0 +1,200 @@
+#include "pr4ber/json_file.h"
+
+#include "pr4ber/command_line.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+// Ordered, so that the file reads in the order written here.
+using json = nlohmann::ordered_json;
+
+namespace {
+
+json Optional(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
+
+json SettingsJson(const RunSettings& s) {
+    const EngineSettings& e = s.Engine;
+    const FaultSettings& f = e.Faults;
+    json detectors = json::array();
+    for (DetectorKind kind : ChosenDetectors(e)) detectors.push_back(std::string(DetectorName(kind)));
+    return {
+        {"snr_db", s.SnrDb},
+        {"detectors", detectors},
+        {"viterbi_delay", e.ViterbiDelay},
+        {"errors", e.TargetErrors},
+        {"max_bits", e.MaxBits},
+        {"max_time", e.MaxSeconds},
+        {"seed", e.Seed},
+        {"threads", e.Threads},
+        {"batch_blocks", e.MaxBatchBlocks},
+        {"stop_at_zero", s.StopAtZero},
+        {"dc_offset", f.DcOffset},
+        {"wander", {{"amplitude", f.WanderAmplitude}, {"period", f.WanderPeriod}}},
+        {"asperity",
+         {{"amplitude", f.AsperityAmplitude}, {"tau", f.AsperityTau}, {"spacing", f.AsperitySpacing}}},
+        {"phase", f.SamplingPhase},
+    };
+}
+
+json PointJson(const PointResult& point, const RunSettings& s) {
+    json detectors = json::array();
+    for (DetectorKind kind : ChosenDetectors(s.Engine)) {
+        const DetectorFigures f = Figures(point, kind, s.Engine.Faults);
+        detectors.push_back({
+            {"detector", std::string(DetectorName(kind))},
+            {"errors", f.Errors},
+            {"events", f.Events},
+            {"ber", Optional(f.Ber)},
+            {"ber_low", Optional(f.Interval ? std::optional(f.Interval->Low) : std::nullopt)},
+            {"ber_high", Optional(f.Interval ? std::optional(f.Interval->High) : std::nullopt)},
+            {"theory", Optional(f.Theory)},
+        });
+    }
+    return {
+        {"snr_db", point.SnrDb},
+        {"sigma", point.Sigma},
+        {"bits", point.Bits},
+        {"seconds", point.Seconds},
+        {"mbit_per_s", MegabitsPerSecond(point)},
+        {"stop", StopReasonName(point.Reason)},
+        {"complete", point.Complete()},
+        {"detectors", detectors},
+    };
+}
+
+// Reads the settings object, key by key, with the key's path in every complaint.
+class ConfigReader {
+public:
+    explicit ConfigReader(std::string file) : file_(std::move(file)) {}
+
+    [[noreturn]] void Fail(const std::string& key, const std::string& message) const {
+        throw UsageError("--config " + file_ + ": " + key + ": " + message);
+    }
+
+    void CheckKeys(const json& object, const std::string& where, const std::set<std::string>& known) const {
+        if (!object.is_object()) Fail(where, "must be an object");
+        for (const auto& [key, value] : object.items()) {
+            if (!known.contains(key)) Fail(where.empty() ? key : where + "." + key, "unknown setting");
+        }
+    }
+
+    double Real(const json& value, const std::string& key) const {
+        if (!value.is_number()) Fail(key, "must be a number");
+        const double v = value.get<double>();
+        if (!std::isfinite(v)) Fail(key, "must be a finite number");
+        return v;
+    }
+
+    std::uint64_t Count(const json& value, const std::string& key) const {
+        if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+        const double v = Real(value, key);
+        if (v < 0 || v != std::floor(v) || v > 1e18) Fail(key, "must be a whole number of 0 or more");
+        return static_cast<std::uint64_t>(v);
+    }
+
+    int Int(const json& value, const std::string& key) const {
+        const std::uint64_t v = Count(value, key);
+        if (v > 1'000'000'000) Fail(key, "is far too large");
+        return static_cast<int>(v);
+    }
+
+private:
+    std::string file_;
+};
+
+}  // namespace
+
+std::string ResultJson(const SweepResult& result) {
+    json points = json::array();
+    for (const PointResult& point : result.Points) points.push_back(PointJson(point, result.Settings));
+    const json document = {
+        {"program", "pr4ber"},
+        {"version", ProgramVersion()},
+        {"settings", SettingsJson(result.Settings)},
+        {"threads_used", result.Threads},
+        {"complete", !result.Interrupted},
+        {"results", points},
+    };
+    return document.dump(2) + "\n";
+}
+
+RunSettings ReadRunConfig(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) throw UsageError("--config " + path + ": cannot read the file");
+    json document;
+    try {
+        document = json::parse(file);
+    } catch (const json::exception& e) {
+        throw UsageError("--config " + path + ": not valid JSON (" + e.what() + ")");
+    }
+    const ConfigReader r(path);
+    if (!document.is_object()) r.Fail("the file", "must hold a JSON object");
+    const json& s = document.contains("settings") ? document["settings"] : document;
+    const std::string prefix = document.contains("settings") ? "settings." : "";
+    r.CheckKeys(s, prefix.empty() ? "" : "settings",
+                {"snr_db", "detectors", "viterbi_delay", "errors", "max_bits", "max_time", "seed", "threads",
+                 "batch_blocks", "stop_at_zero", "dc_offset", "wander", "asperity", "phase"});
+
+    RunSettings settings;
+    EngineSettings& e = settings.Engine;
+    FaultSettings& f = e.Faults;
+    const auto key = [&](const char* name) { return prefix + name; };
+    if (s.contains("snr_db")) {
+        const json& list = s["snr_db"];
+        if (!list.is_array()) r.Fail(key("snr_db"), "must be a list of numbers");
+        settings.SnrDb.clear();
+        for (const json& v : list) settings.SnrDb.push_back(r.Real(v, key("snr_db")));
+        std::sort(settings.SnrDb.begin(), settings.SnrDb.end());
+        settings.SnrDb.erase(std::unique(settings.SnrDb.begin(), settings.SnrDb.end()), settings.SnrDb.end());
+    }
+    if (s.contains("detectors")) {
+        const json& list = s["detectors"];
+        if (!list.is_array()) r.Fail(key("detectors"), "must be a list of names");
+        e.Detectors = {};
+        for (const json& v : list) {
+            const auto kind = std::find_if(std::begin(AllDetectors), std::end(AllDetectors), [&](DetectorKind k) {
+                return v.is_string() && DetectorName(k) == v.get<std::string>();
+            });
+            if (kind == std::end(AllDetectors)) {
+                r.Fail(key("detectors"), "unknown detector " + v.dump() + " (choose from sliding, threshold, viterbi)");
+            }
+            e.Detectors[static_cast<int>(*kind)] = true;
+        }
+    }
+    if (s.contains("viterbi_delay")) e.ViterbiDelay = r.Int(s["viterbi_delay"], key("viterbi_delay"));
+    if (s.contains("errors")) e.TargetErrors = r.Count(s["errors"], key("errors"));
+    if (s.contains("max_bits")) e.MaxBits = r.Count(s["max_bits"], key("max_bits"));
+    if (s.contains("max_time")) e.MaxSeconds = r.Real(s["max_time"], key("max_time"));
+    if (s.contains("seed")) {
+        const std::uint64_t seed = r.Count(s["seed"], key("seed"));
+        if (seed > 0xffff'ffffu) r.Fail(key("seed"), "must lie between 0 and 4294967295");
+        e.Seed = static_cast<std::uint32_t>(seed);
+    }
+    if (s.contains("threads")) e.Threads = r.Int(s["threads"], key("threads"));
+    if (s.contains("batch_blocks")) e.MaxBatchBlocks = r.Int(s["batch_blocks"], key("batch_blocks"));
+    if (s.contains("stop_at_zero")) {
+        if (!s["stop_at_zero"].is_boolean()) r.Fail(key("stop_at_zero"), "must be true or false");
+        settings.StopAtZero = s["stop_at_zero"].get<bool>();
+    }
+    if (s.contains("dc_offset")) f.DcOffset = r.Real(s["dc_offset"], key("dc_offset"));
+    if (s.contains("wander")) {
+        const json& w = s["wander"];
+        r.CheckKeys(w, key("wander"), {"amplitude", "period"});
+        if (w.contains("amplitude")) f.WanderAmplitude = r.Real(w["amplitude"], key("wander.amplitude"));
+        if (w.contains("period")) f.WanderPeriod = r.Real(w["period"], key("wander.period"));
+    }
+    if (s.contains("asperity")) {
+        const json& a = s["asperity"];
+        r.CheckKeys(a, key("asperity"), {"amplitude", "tau", "spacing"});
+        if (a.contains("amplitude")) f.AsperityAmplitude = r.Real(a["amplitude"], key("asperity.amplitude"));
+        if (a.contains("tau")) f.AsperityTau = r.Real(a["tau"], key("asperity.tau"));
+        if (a.contains("spacing")) f.AsperitySpacing = r.Real(a["spacing"], key("asperity.spacing"));
+    }
+    if (s.contains("phase")) f.SamplingPhase = r.Real(s["phase"], key("phase"));
+    return settings;
+}

@@ -1,0 +1,16 @@
+// The JSON file of a run: the program's version, every setting that decides
+// the counts, and the results. Its settings are what `--config` reads back,
+// so that a run can be repeated with the same counts.
+#pragma once
+
+#include "pr4ber/sweep_result.h"
+
+#include <string>
+
+std::string ResultJson(const SweepResult& result);
+
+// The settings of the JSON file at `path`: the "settings" object of a file
+// that pr4ber wrote, or a hand-written object of the same keys, any of them
+// left out for its default. Where the results go is not among them. Throws
+// UsageError naming the file and the key at fault.
+RunSettings ReadRunConfig(const std::string& path);

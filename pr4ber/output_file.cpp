@@ -1,0 +1,102 @@
+#include "pr4ber/output_file.h"
+
+#include "pr4ber/command_line.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+void CheckOne(const std::string& option, const std::string& path) {
+    const std::string what = option + " " + path;
+    if (path.empty()) throw UsageError(option + ": the file name is empty");
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw UsageError(what + ": is a folder, not a file");
+    const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
+    if (!fs::is_directory(folder, ec)) throw UsageError(what + ": there is no folder " + folder.string());
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+        throw UsageError(what + ": is not a plain file");
+    }
+    // Creating the temporary file is the one sure test: permissions, a
+    // read-only file system or a full directory all show here.
+    const std::string probe = TemporaryPathFor(path);
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) throw UsageError(what + ": cannot write there (" + std::strerror(errno) + ")");
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+        throw UsageError(what + ": the file is read-only");
+    }
+}
+
+}  // namespace
+
+void CheckOutputPaths(const OutputSettings& output) {
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--csv", &output.Csv}, {"--json", &output.Json}, {"--plot", &output.Plot}};
+    std::vector<std::pair<const char*, fs::path>> seen;
+    for (const auto& [option, path] : outputs) {
+        if (path->empty()) continue;
+        CheckOne(option, *path);
+        const fs::path resolved = fs::weakly_canonical(*path);
+        for (const auto& [other, otherPath] : seen) {
+            if (otherPath == resolved) {
+                throw UsageError(std::string(option) + " " + *path + ": the same file as " + other);
+            }
+        }
+        seen.emplace_back(option, resolved);
+    }
+    if (!output.Plot.empty()) {
+        const std::string ext = Lower(fs::path(output.Plot).extension().string());
+        if (ext != ".png" && ext != ".svg" && ext != ".pdf") {
+            throw UsageError("--plot " + output.Plot + ": the name must end in .png, .svg or .pdf");
+        }
+    }
+}
+
+std::string TemporaryPathFor(const std::string& path) {
+    const fs::path p(path);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + string.
+    std::string name(1, '.');
+    name.append(p.stem().string()).append(".tmp").append(std::to_string(::getpid()));
+    name.append(p.extension().string());
+    return (p.parent_path() / name).string();
+}
+
+void CommitFile(const std::string& temporary, const std::string& path) {
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        std::remove(temporary.c_str());
+        throw std::runtime_error("cannot write " + path + " (" + reason + ")");
+    }
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& content) {
+    const std::string temporary = TemporaryPathFor(path);
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << content;
+        file.flush();
+        if (!file) {
+            file.close();
+            std::remove(temporary.c_str());
+            throw std::runtime_error("cannot write " + path);
+        }
+    }
+    CommitFile(temporary, path);
+}

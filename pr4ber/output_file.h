@@ -1,0 +1,25 @@
+// Output files: checked before any work, and written through a temporary
+// file in the same folder that is renamed into place when whole, so that a
+// reader (or a run cut short) never finds half a file.
+#pragma once
+
+#include "pr4ber/settings.h"
+
+#include <string>
+
+// Throws UsageError, naming the option, unless every requested output can be
+// created: its folder exists and takes a new file, it is not a folder, it
+// differs from the other outputs, and a plot's name ends in .png, .svg or .pdf.
+void CheckOutputPaths(const OutputSettings& output);
+
+// A file name beside `path` to write to before the rename, with the same
+// extension.
+std::string TemporaryPathFor(const std::string& path);
+
+// Renames the written temporary file to `path`, replacing any file there;
+// removes the temporary file and throws std::runtime_error on failure.
+void CommitFile(const std::string& temporary, const std::string& path);
+
+// Writes `content` to `path` through a temporary file; throws
+// std::runtime_error on failure, leaving any earlier file as it was.
+void WriteFileAtomically(const std::string& path, const std::string& content);

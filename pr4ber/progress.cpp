@@ -1,0 +1,142 @@
+#include "pr4ber/progress.h"
+
+#include "pr4ber/format.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the line is redrawn, and how long a point must have run before
+// it is first drawn, so that a quick point leaves no flicker.
+constexpr auto RedrawPeriod = std::chrono::milliseconds(250);
+constexpr double FirstDrawSeconds = 0.2;
+
+// 123456 as "123k", 12345678 as "12.3M".
+std::string Si(double value) {
+    const char* prefixes[] = {"", "k", "M", "G", "T", "P", "E"};
+    int p = 0;
+    while (value >= 999.5 && p < 6) {
+        value /= 1000;
+        ++p;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, p == 0 || value >= 99.95 ? "%.0f%s" : "%.3g%s", value, prefixes[p]);
+    return text;
+}
+
+void WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return;  // the terminal went away; progress is not worth an error
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+std::string ProgressLine(const ProgressSnapshot& s, const EngineSettings& settings) {
+    // Built with append: GCC 12 warns falsely (-Wrestrict) on "[" + string.
+    std::string line(1, '[');
+    line.append(std::to_string(s.Point)).append("/").append(std::to_string(s.Points)).append("] ");
+    line.append(Shortest(s.SnrDb)).append(" dB: ").append(Si(static_cast<double>(s.Bits))).append(" bits;");
+    // The point ends when the slowest detector reaches the target, or at the
+    // bit limit; until every detector has erred, only the limit bounds it.
+    double needed = 0;
+    bool bounded = false;
+    const char* separator = " ";
+    for (DetectorKind kind : AllDetectors) {
+        const int d = static_cast<int>(kind);
+        if (!settings.Detectors[d]) continue;
+        line += separator + std::string(DetectorName(kind)) + " " + std::to_string(s.Errors[d]) + "/" +
+                std::to_string(settings.TargetErrors);
+        separator = ", ";
+        if (s.Errors[d] == 0) {
+            bounded = true;
+        } else {
+            needed = std::max(needed, static_cast<double>(s.Bits) * static_cast<double>(settings.TargetErrors) /
+                                          static_cast<double>(s.Errors[d]));
+        }
+    }
+    const double maxBits = static_cast<double>(settings.MaxBits);
+    if (bounded || needed > maxBits) needed = maxBits;
+    if (s.Bits == 0 || s.Seconds <= 0) return line + "; left ?";
+    const double rate = static_cast<double>(s.Bits) / s.Seconds;
+    double left = std::max(0.0, needed - static_cast<double>(s.Bits)) / rate;
+    bool limitedByTime = false;
+    if (settings.MaxSeconds > 0 && settings.MaxSeconds - s.Seconds < left) {
+        left = std::max(0.0, settings.MaxSeconds - s.Seconds);
+        limitedByTime = true;
+    }
+    char speed[32];
+    std::snprintf(speed, sizeof speed, "%.1f", rate / 1e6);
+    return line + "; " + speed + " Mb/s; left " + (bounded || limitedByTime ? "at most " : "about ") +
+           Duration(left);
+}
+
+ProgressDisplay::ProgressDisplay(const EngineSettings& settings, int points, const LiveProgress& live, int fd)
+    : settings_(settings), points_(points), live_(live), fd_(fd) {
+    thread_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            wake_.wait_for(lock, RedrawPeriod);
+            if (!stop_ && active_) Draw();
+        }
+    });
+}
+
+ProgressDisplay::~ProgressDisplay() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        Clear();
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void ProgressDisplay::StartPoint(int index, double snrDb) {
+    std::lock_guard lock(mutex_);
+    index_ = index;
+    snrDb_ = snrDb;
+    started_ = Clock::now();
+    active_ = true;
+}
+
+void ProgressDisplay::EndPoint() {
+    std::lock_guard lock(mutex_);
+    active_ = false;
+    Clear();
+}
+
+void ProgressDisplay::Draw() {
+    ProgressSnapshot s;
+    s.Point = index_ + 1;
+    s.Points = points_;
+    s.SnrDb = snrDb_;
+    s.Seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+    if (s.Seconds < FirstDrawSeconds) return;
+    s.Bits = live_.Bits.load();
+    for (int d = 0; d < DetectorKinds; ++d) s.Errors[d] = live_.Errors[d].load();
+    std::string line = ProgressLine(s, settings_);
+    // A line that wraps could no longer be redrawn in place.
+    winsize size{};
+    if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col) {
+        line.resize(size.ws_col - 1);
+    }
+    WriteAll(fd_, "\r" + line + "\033[K");
+    drawn_ = true;
+}
+
+void ProgressDisplay::Clear() {
+    if (!drawn_) return;
+    WriteAll(fd_, "\r\033[K");
+    drawn_ = false;
+}

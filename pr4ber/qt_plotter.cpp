@@ -1,0 +1,224 @@
+#include "pr4ber/qt_plotter.h"
+
+#include "ber/theory.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSvgGenerator>
+#include <qcustomplot.h>
+
+#include "pr4ber/format.h"
+#include "pr4ber/output_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+// Points of a theory curve across the sweep.
+constexpr int TheorySamples = 121;
+
+QCPScatterStyle::ScatterShape Marker(DetectorKind kind) {
+    switch (kind) {
+    case DetectorKind::SlidingWindow: return QCPScatterStyle::ssDisc;
+    case DetectorKind::Threshold: return QCPScatterStyle::ssSquare;
+    case DetectorKind::Viterbi: return QCPScatterStyle::ssTriangle;
+    }
+    return QCPScatterStyle::ssDisc;
+}
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+class QtPlotter final : public Plotter {
+public:
+    QtPlotter() {
+        if (QApplication::instance() != nullptr) return;
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Qt's chatter about the session (XDG_RUNTIME_DIR and the like) is
+        // no business of a command-line tool; its errors still show.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) {
+                std::fprintf(stderr, "pr4ber: Qt: %s\n", message.toLocal8Bit().constData());
+            }
+        });
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+
+    void Draw(const SweepResult& result, const std::string& path) override {
+        const OutputSettings& o = result.Settings.Output;
+        QCustomPlot plot;
+        Build(plot, result);
+        const std::string temporary = TemporaryPathFor(path);
+        const QString file = QString::fromStdString(temporary);
+        const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+        bool ok = false;
+        if (suffix == "png") {
+            ok = plot.savePng(file, o.PlotWidth, o.PlotHeight);
+        } else if (suffix == "pdf") {
+            ok = plot.savePdf(file, o.PlotWidth, o.PlotHeight, QCP::epNoCosmetic, "pr4ber",
+                              "Bit error rates");
+        } else if (suffix == "svg") {
+            QSvgGenerator svg;
+            svg.setFileName(file);
+            svg.setSize(QSize(o.PlotWidth, o.PlotHeight));
+            svg.setViewBox(QRect(0, 0, o.PlotWidth, o.PlotHeight));
+            svg.setTitle("Bit error rates");
+            QCPPainter painter;
+            ok = painter.begin(&svg);
+            if (ok) {
+                plot.toPainter(&painter, o.PlotWidth, o.PlotHeight);
+                ok = painter.end();
+            }
+        }
+        if (!ok) {
+            std::remove(temporary.c_str());
+            throw std::runtime_error("cannot draw the plot into " + path);
+        }
+        CommitFile(temporary, path);
+    }
+
+private:
+    static void Build(QCustomPlot& plot, const SweepResult& result) {
+        const RunSettings& s = result.Settings;
+        const FaultSettings& faults = s.Engine.Faults;
+        const std::vector<DetectorKind> kinds = ChosenDetectors(s.Engine);
+        const double snrLow = s.SnrDb.front(), snrHigh = s.SnrDb.back();
+        plot.setAutoAddPlottableToLegend(false);
+        // The legend has a column per detector: the measured curve, its
+        // theory, and the points where it made no error.
+        std::vector<std::vector<QCPGraph*>> legend(kinds.size());
+
+        double low = 1, high = 0;  // the measured range of the rates
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            const DetectorKind kind = kinds[k];
+            const QColor colour = DetectorColour(kind);
+            QVector<double> snr, ber, minus, plus, boundSnr, bounds;
+            for (const PointResult& point : result.Points) {
+                const DetectorFigures f = Figures(point, kind, faults);
+                if (!f.Ber) continue;
+                high = std::max(high, f.Interval->High);
+                // A rate of zero has no place on a logarithmic axis; the
+                // upper end of its interval stands in for it.
+                if (*f.Ber == 0) {
+                    boundSnr.push_back(point.SnrDb);
+                    bounds.push_back(f.Interval->High);
+                    low = std::min(low, f.Interval->High);
+                    continue;
+                }
+                snr.push_back(point.SnrDb);
+                ber.push_back(*f.Ber);
+                minus.push_back(*f.Ber - f.Interval->Low);
+                plus.push_back(f.Interval->High - *f.Ber);
+                low = std::min(low, f.Interval->Low > 0 ? f.Interval->Low : *f.Ber);
+            }
+            QCPGraph* graph = plot.addGraph();
+            graph->setName(Text(DetectorTitle(kind)));
+            graph->setPen(QPen(colour, 2));
+            graph->setScatterStyle(QCPScatterStyle(Marker(kind), colour, colour, 9));
+            graph->setData(snr, ber, true);
+            legend[k].push_back(graph);
+
+            auto* bars = new QCPErrorBars(plot.xAxis, plot.yAxis);
+            bars->setDataPlottable(graph);
+            bars->setData(minus, plus);
+            bars->setPen(QPen(colour, 1.5));
+            bars->setWhiskerWidth(8);
+
+            if (!bounds.isEmpty()) {
+                QCPGraph* none = plot.addGraph();
+                none->setName("no error: 95% upper bound");
+                none->setLineStyle(QCPGraph::lsNone);
+                none->setScatterStyle(
+                    QCPScatterStyle(QCPScatterStyle::ssTriangleInverted, QPen(colour, 1.5), Qt::white, 9));
+                none->setData(boundSnr, bounds, true);
+                legend[k].push_back(none);
+            }
+        }
+        if (high == 0) {  // not a bit counted yet
+            low = 1e-9;
+            high = 1e-1;
+        }
+        const double yLow = std::pow(10.0, std::floor(std::log10(low)));
+        const double yHigh = std::min(1.0, std::pow(10.0, std::ceil(std::log10(high))));
+
+        if (!faults.Any()) {
+            for (std::size_t k = 0; k < kinds.size(); ++k) {
+                if (*TheoryLabel(kinds[k]) == '\0') continue;
+                QVector<double> snr, ber;
+                for (int i = 0; i < TheorySamples; ++i) {
+                    const double x = snrLow + (snrHigh - snrLow) * i / (TheorySamples - 1);
+                    const double y = TheoreticalBer(kinds[k], SigmaForSnr(x)).value_or(0);
+                    if (y < yLow / 10) break;
+                    snr.push_back(x);
+                    ber.push_back(y);
+                }
+                QCPGraph* graph = plot.addGraph();
+                graph->setName("theory " + Text(TheoryLabel(kinds[k])).replace("sigma", QChar(0x03c3)));
+                graph->setPen(QPen(DetectorColour(kinds[k]), 1.5, Qt::DashLine));
+                graph->setData(snr, ber, true);
+                legend[k].insert(legend[k].begin() + 1, graph);
+            }
+        }
+
+        plot.yAxis->setScaleType(QCPAxis::stLogarithmic);
+        // A label on every decade.
+        QSharedPointer<QCPAxisTickerLog> ticker(new QCPAxisTickerLog);
+        ticker->setTickCount(std::max(1, static_cast<int>(std::lround(std::log10(yHigh / yLow)))));
+        plot.yAxis->setTicker(ticker);
+        plot.yAxis->setNumberFormat("eb");
+        plot.yAxis->setNumberPrecision(0);
+        plot.yAxis->setRange(yLow, yHigh);
+        plot.yAxis->setLabel("bit error rate");
+        plot.yAxis->grid()->setSubGridVisible(true);
+        plot.xAxis->setRange(snrLow - 0.5, snrHigh + 0.5);
+        plot.xAxis->setLabel("SNR (dB)");
+
+        QString title = "Bit error rate against SNR: ";
+        title += faults.Any() ? Text(DescribeFaults(faults)) : QString("clean channel, no fault");
+        if (result.Interrupted) title += " (last point incomplete)";
+        plot.plotLayout()->insertRow(0);
+        QFont titleFont = plot.font();
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+        titleFont.setBold(true);
+        plot.plotLayout()->addElement(0, 0, new QCPTextElement(&plot, title, titleFont));
+
+        // The legend goes below the axes, where no curve can hide behind it.
+        plot.axisRect()->insetLayout()->take(plot.legend);
+        plot.plotLayout()->addElement(2, 0, plot.legend);
+        plot.plotLayout()->setRowStretchFactor(2, 0.001);
+        plot.legend->setVisible(true);
+        plot.legend->setBorderPen(Qt::NoPen);
+        plot.legend->setColumnSpacing(16);
+        plot.legend->setMargins(QMargins(40, 4, 8, 4));
+        QFont legendFont = plot.font();
+        legendFont.setPointSizeF(legendFont.pointSizeF() * 0.9);
+        plot.legend->setFont(legendFont);
+        for (std::size_t k = 0; k < legend.size(); ++k) {
+            for (std::size_t row = 0; row < legend[k].size(); ++row) {
+                plot.legend->addElement(static_cast<int>(row), static_cast<int>(k),
+                                        new QCPPlottableLegendItem(plot.legend, legend[k][row]));
+            }
+        }
+    }
+
+    int argc_ = 1;
+    char name_[8] = "pr4ber";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> application_;
+};
+
+}  // namespace
+
+QColor DetectorColour(DetectorKind kind) {
+    switch (kind) {
+    case DetectorKind::SlidingWindow: return QColor(31, 119, 180);
+    case DetectorKind::Threshold: return QColor(230, 120, 0);
+    case DetectorKind::Viterbi: return QColor(40, 150, 40);
+    }
+    return Qt::black;
+}
+
+std::unique_ptr<Plotter> MakeQtPlotter() { return std::make_unique<QtPlotter>(); }

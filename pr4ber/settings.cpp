@@ -1,0 +1,29 @@
+#include "pr4ber/settings.h"
+
+#include "pr4ber/format.h"
+
+std::string DescribeFaults(const FaultSettings& f) {
+    std::string text;
+    const auto add = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    if (f.HasDcOffset()) add("DC offset " + Shortest(f.DcOffset));
+    if (f.HasWander()) {
+        add("baseline wander " + Shortest(f.WanderAmplitude) + " over " + Shortest(f.WanderPeriod) +
+            " bits");
+    }
+    if (f.HasAsperity()) {
+        add("thermal asperities " + Shortest(f.AsperityAmplitude) + " (tau " + Shortest(f.AsperityTau) +
+            " bits, every " + Shortest(f.AsperitySpacing) + " bits)");
+    }
+    if (f.HasSamplingPhase()) add("sampling phase " + Shortest(f.SamplingPhase) + " bit");
+    return text.empty() ? "none" : text;
+}
+
+std::vector<DetectorKind> ChosenDetectors(const EngineSettings& settings) {
+    std::vector<DetectorKind> kinds;
+    for (DetectorKind kind : AllDetectors) {
+        if (settings.Detectors[static_cast<int>(kind)]) kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+const char* ProgramVersion() { return PR4BER_VERSION; }

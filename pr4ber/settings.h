@@ -1,0 +1,35 @@
+// Everything that decides a run of pr4ber: the engine's settings, the SNR
+// points and where the results go. The command line and a JSON file of an
+// earlier run both fill it in.
+#pragma once
+
+#include "ber/engine.h"
+
+#include <string>
+#include <vector>
+
+// The scope's SNR menu, which pr4ber measures unless told otherwise.
+inline const std::vector<double> DefaultSnrDb{14, 15, 16, 18, 20, 24, 30, 40};
+
+struct OutputSettings {
+    std::string Csv, Json, Plot;  // empty: not written
+    int PlotWidth = 800, PlotHeight = 600;
+    bool Quiet = false;  // no table and no progress line
+};
+
+struct RunSettings {
+    EngineSettings Engine;
+    std::vector<double> SnrDb = DefaultSnrDb;  // ascending, no value twice
+    bool StopAtZero = false;
+    OutputSettings Output;
+};
+
+// The faults in effect in words, "none" when there are none: for the table's
+// header and the plot's title.
+std::string DescribeFaults(const FaultSettings& faults);
+
+// The chosen detectors, in the engine's order.
+std::vector<DetectorKind> ChosenDetectors(const EngineSettings& settings);
+
+// The program's version, "1.0".
+const char* ProgramVersion();

@@ -1,0 +1,21 @@
+#include "pr4ber/sweep_result.h"
+
+#include "ber/theory.h"
+
+DetectorFigures Figures(const PointResult& point, DetectorKind kind, const FaultSettings& faults) {
+    const ErrorTally& tally = point.Tallies[static_cast<int>(kind)];
+    DetectorFigures f;
+    f.Errors = tally.Errors;
+    f.Events = tally.Events;
+    if (point.Bits > 0) {
+        f.Ber = static_cast<double>(tally.Errors) / static_cast<double>(point.Bits);
+        f.Interval = ErrorRateInterval(point.Bits, tally.Errors, tally.Events);
+    }
+    // The formulas hold for Gaussian noise alone; with a fault there is no theory.
+    if (!faults.Any()) f.Theory = TheoreticalBer(kind, point.Sigma);
+    return f;
+}
+
+double MegabitsPerSecond(const PointResult& point) {
+    return point.Seconds > 0 ? static_cast<double>(point.Bits) / point.Seconds / 1e6 : 0;
+}

@@ -1,0 +1,32 @@
+// The result of a run as a plain struct, and the figures that the table, the
+// CSV and JSON files and the plot all derive from it the same way.
+#pragma once
+
+#include "ber/engine.h"
+#include "ber/interval.h"
+#include "pr4ber/settings.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct SweepResult {
+    RunSettings Settings;
+    int Threads = 1;                  // the worker threads that ran it
+    std::vector<PointResult> Points;  // in the order they ran
+    bool Interrupted = false;         // the last point was cut short
+};
+
+// One detector at one point.
+struct DetectorFigures {
+    std::uint64_t Errors = 0;
+    std::uint64_t Events = 0;
+    std::optional<double> Ber;           // none before the first bit
+    std::optional<RateInterval> Interval;  // 95 %, with Ber
+    std::optional<double> Theory;        // only on the clean channel
+};
+
+DetectorFigures Figures(const PointResult& point, DetectorKind kind, const FaultSettings& faults);
+
+// Millions of bits a second over the point.
+double MegabitsPerSecond(const PointResult& point);

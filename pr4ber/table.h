@@ -1,0 +1,35 @@
+// The table on standard output: a header with the settings and the seed,
+// then one row per SNR point as it finishes. The header lines begin with
+// '#', so that plotting tools read the rows as data.
+#pragma once
+
+#include "pr4ber/sweep_result.h"
+
+#include <string>
+#include <vector>
+
+class ResultTable {
+public:
+    ResultTable(const RunSettings& settings, int threads);
+
+    std::string Header() const;
+    std::string Row(const PointResult& point) const;
+
+private:
+    struct Column {
+        std::string Title;
+        int Width;
+        bool Left = false;  // the stop reason reads better left-aligned
+    };
+    struct Group {
+        std::string Title;
+        std::vector<Column> Columns;
+    };
+
+    std::string Line(const std::vector<std::vector<std::string>>& cells, bool header) const;
+    bool HasTheory(DetectorKind kind) const;
+
+    RunSettings settings_;
+    int threads_;
+    std::vector<Group> groups_;
+};

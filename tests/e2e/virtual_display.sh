@@ -1,0 +1,93 @@
+# Shared by the end-to-end tests that start the program on virtual displays of
+# their own: the displays, the program's window and the checks. Source it.
+
+title="Sliding Window PR4 Detector"
+failures=0
+xvfb=""
+pid=""
+
+check() {  # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok   - $what"
+    else
+        echo "FAIL - $what"
+        failures=$((failures + 1))
+    fi
+}
+
+# is EXPRESSION: the shell arithmetic expression holds.
+is() { (($1)); }
+
+# start_display WxHxDEPTH: a virtual display with one screen of that size and
+# depth, on a display number the server picks itself, as DISPLAY.
+start_display() {
+    local number
+    number=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 200); do [ -s "$number" ] && break; sleep 0.05; done
+    export DISPLAY=":$(head -n 1 "$number")"
+    rm -f "$number"
+}
+
+stop_display() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    xvfb=""
+    return 0
+}
+
+alive() { kill -0 "$pid" 2>/dev/null; }
+
+stop_program() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    pid=""
+    return 0
+}
+
+cleanup() {
+    stop_program
+    stop_display
+}
+trap cleanup EXIT
+
+# start_program PROGRAM: starts it on the current display and waits for its
+# window: sets pid and window, and X, Y, WIDTH and HEIGHT of the window.
+start_program() {
+    QT_QPA_PLATFORM=xcb "$1" &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+# exit_through_menu: File > Exit through the keyboard; sets exit_status to
+# the program's exit status, or to 255 if it does not end within 10 seconds.
+exit_through_menu() {
+    xdotool windowfocus --sync "$window"
+    xdotool key alt+f
+    sleep 0.4
+    xdotool key x
+    for _ in $(seq 100); do alive || break; sleep 0.1; done
+    exit_status=255
+    if alive; then
+        stop_program
+        return 0
+    fi
+    exit_status=0
+    wait "$pid" || exit_status=$?
+    pid=""
+}
+
+# "r,g,b" of screen pixel (x, y) in a screenshot.
+pixel() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures checks failed"
+        exit 1
+    fi
+    echo "all checks passed"
+}

@@ -1,0 +1,372 @@
+// pr4ber end to end: the real program, started as a person or a script
+// starts it, with its files in a fresh folder.
+#include "tests/support/child_process.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class Pr4ber : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "pr4ber-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    static child_process::Outcome Run(const std::vector<std::string>& args,
+                                      const child_process::Options& options = {}) {
+        return child_process::Run(PR4BER_PROGRAM, args, options);
+    }
+
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Split(const std::string& line, char separator, bool dropEmpty) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, separator);) {
+        cell.erase(0, cell.find_first_not_of(' '));
+        cell.erase(cell.find_last_not_of(' ') + 1);
+        if (!dropEmpty || !cell.empty()) cells.push_back(cell);
+    }
+    if (!line.empty() && line.back() == separator && !dropEmpty) cells.push_back("");
+    return cells;
+}
+
+// The rows of the table on standard output, split into cells.
+std::vector<std::vector<std::string>> TableRows(const std::string& out) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : Lines(out)) {
+        if (!line.empty() && line[0] != '#') rows.push_back(Split(line, '|', true));
+    }
+    return rows;
+}
+
+double Q(double x) { return 0.5 * std::erfc(x / std::numbers::sqrt2); }
+
+// ---------------------------------------------------------------------------
+// Bad arguments: one line on stderr naming the option, exit code 2, nothing
+// run and no file written.
+
+struct BadArguments {
+    const char* name;
+    std::vector<std::string> args;  // "{dir}" stands for the test's folder
+    const char* named;              // what the error line must mention
+};
+
+class Pr4berBadArguments : public Pr4ber, public testing::WithParamInterface<BadArguments> {};
+
+TEST_P(Pr4berBadArguments, FailWithOneLineNamingTheOptionAndWriteNothing) {
+    std::ofstream(Path("unknown-key.json")) << R"({"settings": {"max_bitz": 5}})";
+    std::ofstream(Path("broken.json")) << R"({"settings": )";
+    const std::vector<std::string> before = Files();
+
+    std::vector<std::string> args{"--csv", Path("out.csv"), "--plot", Path("out.png")};
+    for (std::string arg : GetParam().args) {
+        if (const auto at = arg.find("{dir}"); at != std::string::npos) arg.replace(at, 5, dir_.string());
+        args.push_back(arg);
+    }
+    const child_process::Outcome run = Run(args);
+
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_NE(run.Err.find(GetParam().named), std::string::npos) << run.Err;
+    EXPECT_EQ(Files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
+    BadArguments{"SnrNotANumber", {"--snr", "14,abc"}, "--snr"},
+    BadArguments{"SnrNaN", {"--snr", "nan"}, "--snr"},
+    BadArguments{"SnrOutOfRange", {"--snr", "70"}, "--snr"},
+    BadArguments{"SnrZeroStep", {"--snr", "14:24:0"}, "--snr"},
+    BadArguments{"SnrRangeThatNeverEnds", {"--snr", "24:14:1"}, "--snr"},
+    BadArguments{"SnrTooManyPoints", {"--snr", "0:60:0.01"}, "--snr"},
+    BadArguments{"UnknownDetector", {"--detectors", "sliding,vitterbi"}, "--detectors"},
+    BadArguments{"ViterbiDelayTooLong", {"--viterbi-delay", "128"}, "--viterbi-delay"},
+    BadArguments{"ErrorsNotWhole", {"--errors", "2.5"}, "--errors"},
+    BadArguments{"MaxBitsBeyondSense", {"--max-bits", "1e16"}, "--max-bits"},
+    BadArguments{"MaxTimeNegative", {"--max-time", "-1"}, "--max-time"},
+    BadArguments{"SeedTooLarge", {"--seed", "4294967296"}, "--seed"},
+    BadArguments{"ThreadsBeyondSense", {"--threads", "5000"}, "--threads"},
+    BadArguments{"DcOffsetInfinite", {"--dc-offset", "inf"}, "--dc-offset"},
+    BadArguments{"WanderWithoutPeriod", {"--wander", "10"}, "--wander"},
+    BadArguments{"WanderPeriodZero", {"--wander", "10,0"}, "--wander"},
+    BadArguments{"AsperityTauZero", {"--asperity", "10,0,100"}, "--asperity"},
+    BadArguments{"AsperitySpacingBelowOneBit", {"--asperity", "10,5,0.5"}, "--asperity"},
+    BadArguments{"PhaseBeyondHalfABit", {"--phase", "0.6"}, "--phase"},
+    BadArguments{"JsonIntoAMissingFolder", {"--json", "{dir}/missing/run.json"}, "--json"},
+    BadArguments{"JsonOntoAFolder", {"--json", "{dir}"}, "--json"},
+    BadArguments{"JsonOntoTheCsv", {"--json", "{dir}/out.csv"}, "--json"},
+    BadArguments{"PlotTooSmall", {"--plot-size", "50x480"}, "--plot-size"},
+    BadArguments{"UnknownOption", {"--bogus"}, "--bogus"},
+    BadArguments{"OptionWithoutValue", {"--errors"}, "--errors"},
+    BadArguments{"ConfigMissing", {"--config", "{dir}/none.json"}, "--config"},
+    BadArguments{"ConfigWithUnknownKey", {"--config", "{dir}/unknown-key.json"}, "max_bitz"},
+    BadArguments{"ConfigNotJson", {"--config", "{dir}/broken.json"}, "--config"}),
+    [](const testing::TestParamInfo<BadArguments>& info) { return std::string(info.param.name); });
+
+// A plot with an unknown extension has its own case: the fixture's --plot is
+// replaced, not added to.
+TEST_F(Pr4ber, RefusesAPlotOfUnknownKind) {
+    const child_process::Outcome run = Run({"--plot", Path("curves.gif")});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Err.find("--plot"), std::string::npos) << run.Err;
+    EXPECT_TRUE(Files().empty());
+}
+
+// ---------------------------------------------------------------------------
+// A short sweep: the table, the CSV and the JSON file tell the same counts,
+// and the theory columns are the textbook formulas.
+
+TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
+    const child_process::Outcome run =
+        Run({"--snr", "14,16", "--max-bits", "3e5", "--threads", "2", "--seed", "11", "--csv", Path("run.csv"),
+             "--json", Path("run.json"), "--plot", Path("run.png")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");  // not a terminal: no progress line
+    EXPECT_NE(run.Out.find("seed 11"), std::string::npos) << run.Out;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"run.csv", "run.json", "run.png"}));
+
+    const json document = json::parse(ReadFile(Path("run.json")));
+    EXPECT_EQ(document["version"], "1.0");
+    EXPECT_EQ(document["settings"]["seed"], 11);
+    EXPECT_EQ(document["settings"]["snr_db"], json({14.0, 16.0}));
+    EXPECT_EQ(document["complete"], true);
+    const json& results = document["results"];
+    ASSERT_EQ(results.size(), 2u);
+
+    const std::vector<std::string> csv = Lines(ReadFile(Path("run.csv")));
+    ASSERT_EQ(csv.size(), 1u + 2 * 3);
+    EXPECT_EQ(csv[0].rfind("snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete", 0),
+              0u);
+    const std::vector<std::vector<std::string>> table = TableRows(run.Out);
+    ASSERT_EQ(table.size(), 2u) << run.Out;
+
+    const char* detectors[] = {"sliding", "threshold", "viterbi"};
+    for (int p = 0; p < 2; ++p) {
+        const json& point = results[p];
+        const double sigma = 100 * std::pow(10.0, -point["snr_db"].get<double>() / 20);
+        EXPECT_NEAR(point["sigma"].get<double>(), sigma, 1e-9);
+        EXPECT_EQ(point["complete"], true);
+        const std::uint64_t bits = point["bits"];
+        EXPECT_GT(bits, 0u);
+        EXPECT_LE(bits, 300000u);
+        EXPECT_EQ(table[p][0], p == 0 ? "14" : "16");
+        EXPECT_EQ(table[p][2], std::to_string(bits));
+        // The table's cells after the point's three: errors, BER, low, high
+        // and, for the two detectors with a formula, the theory.
+        std::size_t cell = 3;
+        for (int d = 0; d < 3; ++d) {
+            const json& det = point["detectors"][d];
+            SCOPED_TRACE(std::string(detectors[d]) + " at point " + std::to_string(p));
+            EXPECT_EQ(det["detector"], detectors[d]);
+            const std::uint64_t errors = det["errors"];
+            const double ber = det["ber"];
+            EXPECT_DOUBLE_EQ(ber, static_cast<double>(errors) / static_cast<double>(bits));
+            EXPECT_LE(det["ber_low"].get<double>(), ber);
+            EXPECT_GE(det["ber_high"].get<double>(), ber);
+            EXPECT_LE(det["events"].get<std::uint64_t>(), errors);
+            std::optional<double> theory;
+            if (d == 1) theory = 1.5 * Q(50 / sigma);
+            if (d == 2) theory = 4 * Q(100 * std::numbers::sqrt2 / 2 / sigma);
+            if (theory) {
+                EXPECT_NEAR(det["theory"].get<double>(), *theory, 1e-12 * *theory);
+            } else {
+                EXPECT_TRUE(det["theory"].is_null());
+            }
+
+            const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
+            ASSERT_EQ(row.size(), 13u) << csv[1 + 3 * p + d];
+            EXPECT_EQ(std::stod(row[0]), point["snr_db"].get<double>());
+            EXPECT_EQ(row[2], detectors[d]);
+            EXPECT_EQ(row[3], std::to_string(bits));
+            EXPECT_EQ(row[4], std::to_string(errors));
+            EXPECT_EQ(row[5], std::to_string(det["events"].get<std::uint64_t>()));
+            EXPECT_EQ(std::stod(row[6]), ber);
+            EXPECT_EQ(std::stod(row[7]), det["ber_low"].get<double>());
+            EXPECT_EQ(std::stod(row[8]), det["ber_high"].get<double>());
+            if (theory) {
+                EXPECT_EQ(std::stod(row[9]), det["theory"].get<double>());
+            } else {
+                EXPECT_EQ(row[9], "");
+            }
+            EXPECT_EQ(row[11], "0");
+
+            EXPECT_EQ(table[p][cell], std::to_string(errors));
+            EXPECT_NEAR(std::stod(table[p][cell + 1]), ber, 0.006 * ber);  // three digits
+            EXPECT_NEAR(std::stod(table[p][cell + 2]), det["ber_low"].get<double>(), 0.06 * ber);
+            EXPECT_NEAR(std::stod(table[p][cell + 3]), det["ber_high"].get<double>(), 0.06 * ber);
+            if (theory) {
+                EXPECT_NEAR(std::stod(table[p][cell + 4]), *theory, 0.06 * *theory);
+            }
+            cell += theory ? 5 : 4;
+        }
+    }
+}
+
+// With a fault on, no formula holds: the theory is left empty everywhere.
+TEST_F(Pr4ber, LeavesTheTheoryEmptyWithAFault) {
+    const child_process::Outcome run = Run({"--snr", "16", "--max-bits", "1e5", "--threads", "1", "--dc-offset",
+                                            "20", "--csv", Path("dc.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("faults: DC offset 20"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("| theory"), std::string::npos) << run.Out;
+    const std::vector<std::string> csv = Lines(ReadFile(Path("dc.csv")));
+    ASSERT_EQ(csv.size(), 4u);
+    for (std::size_t i = 1; i < csv.size(); ++i) EXPECT_EQ(Split(csv[i], ',', false)[9], "") << csv[i];
+}
+
+// ---------------------------------------------------------------------------
+// --config repeats a run from its JSON file, with the same counts, on any
+// number of threads.
+
+TEST_F(Pr4ber, ConfigRepeatsTheCountsOfTheRunThatWroteIt) {
+    const child_process::Outcome first =
+        Run({"--snr", "15:17:2", "--detectors", "viterbi,sliding", "--viterbi-delay", "20", "--errors", "40",
+             "--max-bits", "4e5", "--seed", "99", "--threads", "2", "--batch-blocks", "2", "--wander", "15,3000",
+             "--asperity", "40,20,20000", "--phase", "0.1", "--dc-offset", "5", "--quiet", "--json",
+             Path("first.json")});
+    ASSERT_EQ(first.ExitCode, 0) << first.Err;
+    EXPECT_EQ(first.Out, "");  // --quiet
+    const child_process::Outcome again =
+        Run({"--config", Path("first.json"), "--threads", "1", "--quiet", "--json", Path("again.json")});
+    ASSERT_EQ(again.ExitCode, 0) << again.Err;
+
+    json a = json::parse(ReadFile(Path("first.json")));
+    json b = json::parse(ReadFile(Path("again.json")));
+    EXPECT_EQ(b["settings"]["threads"], 1);
+    a["settings"].erase("threads");
+    b["settings"].erase("threads");
+    EXPECT_EQ(a["settings"], b["settings"]);
+    ASSERT_EQ(a["results"].size(), 2u);
+    ASSERT_EQ(b["results"].size(), 2u);
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(a["results"][p]["bits"], b["results"][p]["bits"]);
+        ASSERT_EQ(a["results"][p]["detectors"].size(), 2u);
+        for (int d = 0; d < 2; ++d) {
+            const json& x = a["results"][p]["detectors"][d];
+            const json& y = b["results"][p]["detectors"][d];
+            EXPECT_EQ(x["detector"], y["detector"]);
+            EXPECT_EQ(x["errors"], y["errors"]);
+            EXPECT_EQ(x["events"], y["events"]);
+        }
+    }
+    // The faults made a difference, so the repeat did use them.
+    const child_process::Outcome clean = Run({"--snr", "15:17:2", "--detectors", "viterbi,sliding",
+                                              "--viterbi-delay", "20", "--errors", "40", "--max-bits", "4e5",
+                                              "--seed", "99", "--batch-blocks", "2", "--quiet", "--json",
+                                              Path("clean.json")});
+    ASSERT_EQ(clean.ExitCode, 0) << clean.Err;
+    const json c = json::parse(ReadFile(Path("clean.json")));
+    EXPECT_NE(c["results"][0]["detectors"], a["results"][0]["detectors"]);
+}
+
+// ---------------------------------------------------------------------------
+// The progress line: on a terminal's stderr only, never on stdout, never in
+// a pipe, never with --quiet.
+
+TEST_F(Pr4ber, DrawsProgressOnATerminalOnly) {
+    const std::vector<std::string> longPoint{"--snr", "30", "--max-bits", "1e12", "--max-time", "1",
+                                             "--threads", "1"};
+    child_process::Options onTerminal;
+    onTerminal.StderrTerminal = true;
+    const child_process::Outcome terminal = Run(longPoint, onTerminal);
+    ASSERT_EQ(terminal.ExitCode, 0) << terminal.Err;
+    EXPECT_NE(terminal.Err.find("[1/1] 30 dB: "), std::string::npos) << terminal.Err;
+    EXPECT_NE(terminal.Err.find("sliding 0/100, threshold 0/100, viterbi 0/100"), std::string::npos)
+        << terminal.Err;
+    EXPECT_NE(terminal.Err.find("Mb/s; left at most"), std::string::npos) << terminal.Err;
+    EXPECT_EQ(terminal.Out.find("dB: "), std::string::npos);
+    EXPECT_EQ(TableRows(terminal.Out).size(), 1u);
+
+    const child_process::Outcome pipe = Run(longPoint);
+    ASSERT_EQ(pipe.ExitCode, 0) << pipe.Err;
+    EXPECT_EQ(pipe.Err, "");
+    EXPECT_EQ(TableRows(pipe.Out).size(), 1u);
+
+    std::vector<std::string> quiet = longPoint;
+    quiet.push_back("--quiet");
+    const child_process::Outcome silent = Run(quiet, onTerminal);
+    ASSERT_EQ(silent.ExitCode, 0) << silent.Err;
+    EXPECT_EQ(silent.Err, "");
+    EXPECT_EQ(silent.Out, "");
+}
+
+// ---------------------------------------------------------------------------
+// Ctrl-C during a long point: the point is kept, marked incomplete, every
+// file is written, and the exit code is 130.
+
+TEST_F(Pr4ber, CtrlCEndsThePointMarksItIncompleteAndWritesTheFiles) {
+    child_process::Options options;
+    options.StderrTerminal = true;
+    options.InterruptWhen = [](const std::string& out, const std::string& err) {
+        // The first point's row is out and the second point shows progress.
+        return TableRows(out).size() == 1 && err.find("[2/2] 30 dB: ") != std::string::npos;
+    };
+    const child_process::Outcome run =
+        Run({"--snr", "14,30", "--max-bits", "1e12", "--threads", "1", "--csv", Path("cut.csv"), "--json",
+             Path("cut.json"), "--plot", Path("cut.png")},
+            options);
+    ASSERT_TRUE(run.Interrupted);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 130);
+
+    const std::vector<std::vector<std::string>> table = TableRows(run.Out);
+    ASSERT_EQ(table.size(), 2u) << run.Out;
+    EXPECT_EQ(table[0].back(), "errors");
+    EXPECT_NE(table[1].back().find("INCOMPLETE"), std::string::npos);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"cut.csv", "cut.json", "cut.png"}));
+
+    const std::vector<std::string> csv = Lines(ReadFile(Path("cut.csv")));
+    ASSERT_EQ(csv.size(), 7u);
+    for (int i = 1; i <= 6; ++i) {
+        const std::vector<std::string> row = Split(csv[i], ',', false);
+        EXPECT_EQ(row[11], i <= 3 ? "0" : "1") << csv[i];
+        EXPECT_EQ(row[10], i <= 3 ? "errors" : "interrupted") << csv[i];
+    }
+    const json document = json::parse(ReadFile(Path("cut.json")));
+    EXPECT_EQ(document["complete"], false);
+    EXPECT_EQ(document["results"][0]["complete"], true);
+    EXPECT_EQ(document["results"][1]["complete"], false);
+    EXPECT_EQ(document["results"][1]["stop"], "interrupted");
+}
+
+}  // namespace

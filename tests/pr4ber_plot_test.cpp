@@ -1,0 +1,89 @@
+// The plot, drawn from a made-up result: its size, each chosen detector's
+// colour and no other's, and the three file kinds.
+#include "pr4ber/qt_plotter.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Two detectors over three points; the threshold detector is left out, so
+// its colour must not appear.
+SweepResult MadeUpResult() {
+    SweepResult r;
+    r.Settings.SnrDb = {14, 16, 18};
+    r.Settings.Engine.Detectors = {true, false, true};
+    r.Settings.Output.PlotWidth = 640;
+    r.Settings.Output.PlotHeight = 480;
+    const std::uint64_t slidingErrors[] = {4000, 1200, 200};
+    const std::uint64_t viterbiErrors[] = {90, 20, 0};
+    for (int p = 0; p < 3; ++p) {
+        PointResult point;
+        point.SnrDb = r.Settings.SnrDb[p];
+        point.Sigma = 100 * std::pow(10.0, -point.SnrDb / 20);
+        point.Bits = 1'000'000;
+        point.Tallies[0] = {slidingErrors[p], slidingErrors[p] / 2};
+        point.Tallies[2] = {viterbiErrors[p], viterbiErrors[p] / 2};
+        point.Seconds = 0.1;
+        r.Points.push_back(point);
+    }
+    return r;
+}
+
+int CountPixels(const QImage& image, QColor colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y).rgb() == colour.rgb();
+    }
+    return n;
+}
+
+class Plot : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "pr4ber-plot-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Draw(const std::string& name) {
+        const std::string path = (dir_ / name).string();
+        MakeQtPlotter()->Draw(MadeUpResult(), path);
+        return path;
+    }
+
+    static std::string Head(const std::string& path, std::size_t n) {
+        std::ifstream file(path, std::ios::binary);
+        std::string text(n, '\0');
+        file.read(text.data(), static_cast<std::streamsize>(n));
+        return text;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Plot, PngHasItsSizeAndTheChosenDetectorsColoursOnly) {
+    const QImage image(QString::fromStdString(Draw("curves.png")));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 640);
+    EXPECT_EQ(image.height(), 480);
+    // The filled markers alone give dozens of pixels of the exact colour.
+    EXPECT_GT(CountPixels(image, DetectorColour(DetectorKind::SlidingWindow)), 100);
+    EXPECT_GT(CountPixels(image, DetectorColour(DetectorKind::Viterbi)), 100);
+    EXPECT_EQ(CountPixels(image, DetectorColour(DetectorKind::Threshold)), 0);
+    EXPECT_EQ(fs::directory_iterator(dir_)->path().filename(), "curves.png");  // no temporary file left
+}
+
+TEST_F(Plot, SvgAndPdfAreWrittenByTheirExtensions) {
+    EXPECT_NE(Head(Draw("curves.svg"), 200).find("<svg"), std::string::npos);
+    EXPECT_EQ(Head(Draw("curves.pdf"), 5), "%PDF-");
+}
+
+}  // namespace

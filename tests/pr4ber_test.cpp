@@ -1,0 +1,61 @@
+// pr4ber's pieces that the end-to-end tests cannot pin down: the SNR lists
+// as typed, and the progress line's estimate of the time left.
+#include "pr4ber/command_line.h"
+#include "pr4ber/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SnrList {
+    const char* name;
+    const char* text;
+    std::vector<double> expected;
+};
+
+class SnrLists : public testing::TestWithParam<SnrList> {};
+
+TEST_P(SnrLists, ReadAsTyped) { EXPECT_EQ(ParseSnrList("--snr", GetParam().text), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, SnrLists, testing::Values(
+    SnrList{"Values", "14,16,18", {14, 16, 18}},
+    SnrList{"ValuesSortedFromTheLowest", "40, 14,20", {14, 20, 40}},
+    SnrList{"Range", "14:18:1", {14, 15, 16, 17, 18}},
+    SnrList{"RangeEndingOffTheStep", "14:19:2", {14, 16, 18}},
+    SnrList{"RangeDownward", "18:14:-2", {14, 16, 18}},
+    // Decimal steps land on the values as typed, the last one included.
+    SnrList{"DecimalStep", "14:14.5:0.1", {14, 14.1, 14.2, 14.3, 14.4, 14.5}},
+    SnrList{"RangesAndValuesMerged", "20,14:16:1,15", {14, 15, 16, 20}},
+    SnrList{"SinglePointRange", "-5:-5:1", {-5}}),
+    [](const testing::TestParamInfo<SnrList>& info) { return std::string(info.param.name); });
+
+// The time left comes from the detector furthest from its target.
+TEST(ProgressLine, EstimatesTheTimeLeftFromTheSlowestDetector) {
+    EngineSettings settings;
+    settings.TargetErrors = 100;
+    ProgressSnapshot s{.Point = 2, .Points = 5, .SnrDb = 16, .Seconds = 2, .Bits = 1'000'000,
+                       .Errors = {50, 100, 10}};
+    // Viterbi needs ten times the bits so far: 9 million more at 0.5 Mb/s.
+    EXPECT_EQ(ProgressLine(s, settings),
+              "[2/5] 16 dB: 1M bits; sliding 50/100, threshold 100/100, viterbi 10/100; 0.5 Mb/s; "
+              "left about 18.0 s");
+}
+
+// Until every detector has erred, only the bit limit bounds the point, and
+// a time limit bounds it further.
+TEST(ProgressLine, GivesAnUpperBoundUntilEveryDetectorHasErred) {
+    EngineSettings settings;
+    settings.MaxBits = 3'000'000;
+    settings.Detectors = {true, false, true};
+    ProgressSnapshot s{.Point = 1, .Points = 1, .SnrDb = 30, .Seconds = 1, .Bits = 1'000'000, .Errors = {5, 0, 0}};
+    EXPECT_EQ(ProgressLine(s, settings),
+              "[1/1] 30 dB: 1M bits; sliding 5/100, viterbi 0/100; 1.0 Mb/s; left at most 2.00 s");
+    settings.MaxSeconds = 1.5;
+    EXPECT_EQ(ProgressLine(s, settings),
+              "[1/1] 30 dB: 1M bits; sliding 5/100, viterbi 0/100; 1.0 Mb/s; left at most 0.500 s");
+}
+
+}  // namespace
