@@ -5,8 +5,12 @@
 // call, so that whatever else the machine is doing weighs on both alike; each
 // benchmark reports the routine's time and bytes per second, the yardstick's
 // time ("yardstick_us") and the ratio of the two ("x_memcpy" or
-// "x_memmove"), and the run ends with the same figures as a table. Built
-// twice, against the SSE2 and the portable library.
+// "x_memmove"). Every routine whose code differs between the vector lanes
+// runs once on each set of lanes that the processor offers; the run ends with
+// a table of the best-call ratios, one column per set of lanes. Built twice,
+// against the library as the program gets it and against the one built with
+// the portable path forced.
+#include "raster/buffers/lanes.h"
 #include "raster/raster.h"
 
 #include <benchmark/benchmark.h>
@@ -17,17 +21,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-#if defined(__SSE2__) && !defined(RASTER_PORTABLE)
-constexpr const char* PathName = "SSE2";
-#else
-constexpr const char* PathName = "portable";
-#endif
+using byte_lanes::Lanes;
 
 constexpr int Width = 512;
 constexpr int Height = 320;
@@ -113,13 +114,28 @@ void Measure(benchmark::State& state, const char* yardstickName, const Call& rou
     state.SetLabel(yardstickName);
 }
 
-void Register(const char* name, std::function<void(benchmark::State&)> body) {
-    benchmark::RegisterBenchmark(name, std::move(body))->UseManualTime();
+// Whether a routine's code differs between the vector lanes. The scrolls,
+// the rotations and CopyRows move memory with memmove on all of them.
+enum class Lanewise { Yes, No };
+
+// Registers `body` as "name/lanes" on every set of lanes offered, or once on
+// the lanes the routines start on.
+void Register(const char* name, Lanewise lanewise,
+              const std::function<void(benchmark::State&)>& body) {
+    const Lanes start = byte_lanes::ActiveLanes();
+    for (const Lanes lanes : byte_lanes::AllLanes) {
+        if (!byte_lanes::Offered(lanes) || (lanewise == Lanewise::No && lanes != start)) continue;
+        const std::string fullName = std::string(name) + "/" + byte_lanes::Name(lanes);
+        benchmark::RegisterBenchmark(fullName.c_str(), [lanes, body](benchmark::State& state) {
+            byte_lanes::UseLanes(lanes);
+            body(state);
+        })->UseManualTime();
+    }
 }
 
 // One bitmap changed in place, beside a memcpy of it to a scratch block.
 void RegisterInPlace(const char* name, std::function<void(RowTable)> op) {
-    Register(name, [op](benchmark::State& state) {
+    Register(name, Lanewise::Yes, [op](benchmark::State& state) {
         const Workspace& w = Workspace::Refilled();
         Measure(
             state, "memcpy", [&] { op(w.first.Rows()); },
@@ -129,8 +145,8 @@ void RegisterInPlace(const char* name, std::function<void(RowTable)> op) {
 
 // Two bitmaps, `op` taking the source first, beside a memcpy from the source
 // to the destination.
-void RegisterPair(const char* name, std::function<void(RowTable, RowTable)> op) {
-    Register(name, [op](benchmark::State& state) {
+void RegisterPair(const char* name, Lanewise lanewise, std::function<void(RowTable, RowTable)> op) {
+    Register(name, lanewise, [op](benchmark::State& state) {
         const Workspace& w = Workspace::Refilled();
         Measure(
             state, "memcpy", [&] { op(w.first.Rows(), w.second.Rows()); },
@@ -141,7 +157,7 @@ void RegisterPair(const char* name, std::function<void(RowTable, RowTable)> op) 
 // A row scroll beside the memmove that shifts the whole block the same way:
 // `shift` bytes toward the start when negative, toward the end when positive.
 void RegisterScroll(const char* name, int shift, void (*op)(RowTable, int, int)) {
-    Register(name, [shift, op](benchmark::State& state) {
+    Register(name, Lanewise::No, [shift, op](benchmark::State& state) {
         const Workspace& w = Workspace::Refilled();
         const std::size_t distance = static_cast<std::size_t>(shift < 0 ? -shift : shift);
         std::uint8_t* to = w.first.Data() + (shift < 0 ? 0 : distance);
@@ -171,14 +187,16 @@ void RegisterAll() {
     });
     RegisterInPlace("PaintNonZero", [](RowTable r) { PaintNonZero(r, Height, 9); });
 
-    RegisterPair("CopyRows", [](RowTable s, RowTable d) { CopyRows(d, s, Height); });
-    RegisterPair("CopyRowsKeyed", [](RowTable s, RowTable d) { CopyRowsKeyed(d, s, Height, 0); });
-    RegisterPair("StencilNonZero", [](RowTable s, RowTable d) { StencilNonZero(s, d, Height, 9); });
-    RegisterPair("MoveRows", [](RowTable s, RowTable d) { MoveRows(s, d, Height); });
+    RegisterPair("CopyRows", Lanewise::No, [](RowTable s, RowTable d) { CopyRows(d, s, Height); });
+    RegisterPair("CopyRowsKeyed", Lanewise::Yes,
+                 [](RowTable s, RowTable d) { CopyRowsKeyed(d, s, Height, 0); });
+    RegisterPair("StencilNonZero", Lanewise::Yes,
+                 [](RowTable s, RowTable d) { StencilNonZero(s, d, Height, 9); });
+    RegisterPair("MoveRows", Lanewise::Yes, [](RowTable s, RowTable d) { MoveRows(s, d, Height); });
     // A 256 x 160 picture enlarged to fill the 512 x 320 bitmap, which has a
     // spare row above for the top odd row to read; the yardstick fills the
     // same 512 x 320 bytes by memcpy.
-    Register("Zoom2x", [](benchmark::State& state) {
+    Register("Zoom2x", Lanewise::Yes, [](benchmark::State& state) {
         const Workspace& w = Workspace::Refilled();
         Measure(
             state, "memcpy", [&] { Zoom2x(w.half.Rows(), w.first.Rows(), Height / 2); },
@@ -204,7 +222,9 @@ void RegisterAll() {
     });
 }
 
-// The console report followed by a table in the form bench/README.md shows.
+// The console report followed by a table in the form bench/README.md shows:
+// for each routine the best single call over the best call of its yardstick,
+// on each set of lanes.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     TableReporter() : ConsoleReporter(OO_None) {}
@@ -217,25 +237,49 @@ public:
                 const auto found = run.counters.find(name);
                 return found != run.counters.end() ? found->second.value : 0.0;
             };
-            // Times come in the default unit, nanoseconds.
-            rows_.push_back({run.run_name.function_name, yardstick, run.GetAdjustedRealTime() / 1e3,
-                             counter("yardstick_us"), counter("x_" + yardstick), counter("best_us"),
-                             counter("yardstick_best_us"), counter("best_x_" + yardstick)});
+            // "Routine/lanes"
+            const std::string& fullName = run.run_name.function_name;
+            const std::size_t slash = fullName.find('/');
+            const std::string routine = fullName.substr(0, slash);
+            const std::string lanes = fullName.substr(slash + 1);
+            if (rows_.empty() || rows_.back().name != routine) {
+                rows_.push_back({routine, yardstick, 0, {}});
+            }
+            Row& row = rows_.back();
+            const double yardstickBest = counter("yardstick_best_us");
+            if (row.yardstickBest == 0 || yardstickBest < row.yardstickBest) {
+                row.yardstickBest = yardstickBest;
+            }
+            row.bestRatio[lanes] = counter("best_x_" + yardstick);
         }
         ConsoleReporter::ReportRuns(reports);
     }
 
     void Finalize() override {
-        std::printf("\n%s path, %d x %d bitmap (%zu bytes)\n\n", PathName, Width, Height, Bytes);
-        std::printf(
-            "| Routine | Yardstick | Mean (us) | GB/s | Its mean (us) | Ratio | Best (us) | "
-            "Its best (us) | Best ratio |\n");
-        std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
+        std::printf("\nBest call over the yardstick's best call, %d x %d bitmap (%zu bytes)\n\n",
+                    Width, Height, Bytes);
+        std::printf("| Routine | Yardstick | Its best (us) |");
+        for (const Lanes lanes : byte_lanes::AllLanes) {
+            if (byte_lanes::Offered(lanes)) std::printf(" %s |", byte_lanes::Name(lanes));
+        }
+        std::printf("\n|---|---|---:|");
+        for (const Lanes lanes : byte_lanes::AllLanes) {
+            if (byte_lanes::Offered(lanes)) std::printf("---:|");
+        }
+        std::printf("\n");
         for (const Row& row : rows_) {
-            std::printf("| %s | %s | %.2f | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f |\n",
-                        row.name.c_str(), row.yardstick.c_str(), row.mean,
-                        static_cast<double>(Bytes) / row.mean / 1e3, row.yardstickMean, row.ratio,
-                        row.best, row.yardstickBest, row.bestRatio);
+            std::printf("| %s | %s | %.2f |", row.name.c_str(), row.yardstick.c_str(),
+                        row.yardstickBest);
+            for (const Lanes lanes : byte_lanes::AllLanes) {
+                if (!byte_lanes::Offered(lanes)) continue;
+                const auto found = row.bestRatio.find(byte_lanes::Name(lanes));
+                if (found != row.bestRatio.end()) {
+                    std::printf(" %.2f |", found->second);
+                } else {
+                    std::printf(" |");
+                }
+            }
+            std::printf("\n");
         }
         ConsoleReporter::Finalize();
     }
@@ -244,12 +288,8 @@ private:
     struct Row {
         std::string name;
         std::string yardstick;
-        double mean;
-        double yardstickMean;
-        double ratio;
-        double best;
-        double yardstickBest;
-        double bestRatio;
+        double yardstickBest = 0;
+        std::map<std::string, double> bestRatio;  // by lanes
     };
     std::vector<Row> rows_;
 };

@@ -1,6 +1,6 @@
 #include "platform/Controls.h"
 
-#include "platform/Forms.h"
+#include "platform/Application.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "platform/ExtCtrls.h"
 
-#include "platform/Forms.h"
+#include "platform/Application.h"
 
 TTimer::TTimer(TComponent* Owner) : QObject(Owner) {
     timer_.setInterval(1000);

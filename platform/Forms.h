@@ -1,16 +1,15 @@
-// The application object and forms, with the window descriptions forms are
-// built from.
+// Forms, with the window descriptions forms are built from. The application
+// object that makes and runs them comes along with this header.
 #pragma once
 
+#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Menus.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,46 +65,6 @@ private:
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     void ApplyWindowFlags();
 };
-
-// The application: one per program.
-class TApplication {
-public:
-    // Sets up the windowing system. The program takes no command line.
-    void Initialize();
-
-    // Builds a form from its window description, runs its OnCreate and, for
-    // the first form, makes it the main form.
-    template <class Form>
-    void CreateForm(Form*& reference) {
-        reference = new Form(nullptr);
-        if (!mainForm_) mainForm_ = reference;
-        reference->DoCreate();
-    }
-
-    // Shows the main form and handles messages until it closes.
-    void Run();
-    // Handles the messages that are waiting, then returns. Called from a
-    // handler that runs inside another call, it returns at once: the outer
-    // call goes on to deliver the rest. A handler therefore cannot wait for
-    // an event by calling it in a loop.
-    void ProcessMessages();
-
-    // Shows an exception's message in a message box. While one box is up,
-    // further exceptions are not shown, so a failing timer cannot pile boxes.
-    void ShowException(const std::exception& exception);
-
-    // Runs a handler; an exception it throws is shown and the program goes on.
-    void Guard(const std::function<void()>& handler);
-
-    TForm* MainForm() const { return mainForm_; }
-
-private:
-    QPointer<TForm> mainForm_;
-    bool showingException_ = false;
-    bool processingMessages_ = false;
-};
-
-extern TApplication* Application;
 
 // ---------------------------------------------------------------------------
 // Window descriptions: a form's settings, parts, menu tree and handlers in one

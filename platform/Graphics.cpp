@@ -91,10 +91,31 @@ QRgb ToRgb(TColor colour) { return 0xFF000000u | (colour & 0xFFFFFFu); }
 constexpr int DashOn = 18;
 constexpr int DashPeriod = 24;
 
+// Each of the n indices at src becomes its palette colour at dst. Most of a
+// picture on this display is long stretches of one colour (the scope's black
+// background above all): a group of eight equal indices takes one look-up
+// and eight stores that the compiler turns into vector stores, where a
+// look-up for every pixel cannot be vectorised without gathers.
+void ExpandRow(const std::uint8_t* src, QRgb* dst, int n, const QRgb* colours) {
+    constexpr std::uint64_t EveryByte = 0x0101010101010101u;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t group;
+        std::memcpy(&group, src + i, sizeof group);
+        if (group == (group & 0xFF) * EveryByte) {
+            const QRgb colour = colours[src[i]];
+            for (int k = 0; k < 8; ++k) dst[i + k] = colour;
+        } else {
+            for (int k = 0; k < 8; ++k) dst[i + k] = colours[src[i + k]];
+        }
+    }
+    for (; i < n; ++i) dst[i] = colours[src[i]];
+}
+
 }  // namespace
 
 void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
-    const QList<QRgb>* colours = bitmap->Palette() ? &bitmap->Palette()->colours : nullptr;
+    const QRgb* colours = bitmap->Palette() ? bitmap->Palette()->colours.constData() : nullptr;
     const int left = std::max(x, 0);
     const int right = std::min(x + bitmap->Width(), picture_.width());
     const int top = std::max(y, 0);
@@ -102,8 +123,10 @@ void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
     for (int py = top; py < bottom; ++py) {
         const std::uint8_t* src = bitmap->ScanLine(py - y) + (left - x);
         auto* dst = reinterpret_cast<QRgb*>(picture_.scanLine(py)) + left;
-        for (int px = left; px < right; ++px) {
-            *dst++ = colours ? (*colours)[*src++] : qRgb(0, 0, 0);
+        if (colours) {
+            ExpandRow(src, dst, right - left, colours);
+        } else {
+            std::fill(dst, dst + std::max(right - left, 0), qRgb(0, 0, 0));
         }
     }
     Changed(QRect(x, y, bitmap->Width(), bitmap->Height()));

@@ -1,6 +1,6 @@
 #include "platform/Menus.h"
 
-#include "platform/Forms.h"
+#include "platform/Application.h"
 
 TMenuItem::TMenuItem(TComponent* Owner, const QString& caption)
     : QObject(Owner), caption_(caption), action_(new QAction(caption, this)) {

@@ -32,5 +32,5 @@ std::string DescribeFaults(const FaultSettings& faults);
 // The chosen detectors, in the engine's order.
 std::vector<DetectorKind> ChosenDetectors(const EngineSettings& settings);
 
-// The program's version, "1.0".
+// The program's version, the project's.
 const char* ProgramVersion();

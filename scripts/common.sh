@@ -36,4 +36,7 @@ ensure_packages() {
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxcb1-dev
                 librandom123-dev libcli11-dev nlohmann-json3-dev libqcustomplot-dev qt6-svg-dev
                 libopenmpi-dev openmpi-bin)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth imagemagick xdotool x11-utils fonts-dejavu-core)
+# The package test adds CPack's Debian tools (dpkg-shlibdeps, file), the
+# desktop-entry validator and groff for the manual pages.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth imagemagick xdotool x11-utils fonts-dejavu-core
+               dpkg-dev file desktop-file-utils groff-base)

@@ -96,10 +96,14 @@ struct Geometry {
     int rowCount;
 };
 
-// Widths of one to 64 groups, with odd group counts over the covered rows.
+// Widths of one to 129 groups, with odd group counts over the covered rows.
+// Rows of 456 bytes take every step of every set of vector lanes: the main
+// loops of four vectors, single vectors, and the shorter or masked end; four
+// or five rows of 1032 bytes run past the first 4 KB that MoveRows copies
+// before it clears them.
 std::vector<Geometry> BlockGeometries() {
     std::vector<Geometry> all;
-    for (int width : {8, 16, 24, 40, 512}) {
+    for (int width : {8, 16, 24, 40, 456, 512, 1032}) {
         for (int height : {2, 3, 5}) {
             for (int rowCount : {1, height - 1, height}) all.push_back({width, height, rowCount});
         }
@@ -200,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Raster, PixelRuleModel, testing::Values(
 // clang-format on
 
 // The conditional fades decide per pixel between two results on a mask, and
-// the SSE2 path reaches the same bytes by other operations; every pixel value
+// the vector lanes reach the same bytes by other operations; every pixel value
 // against every ceiling and limit, with steps from nothing to everything.
 TEST(ConditionalFadesModel, EveryValueAgainstEveryBound) {
     for (const int step : {0, 1, 5, 10, 127, 128, 255}) {

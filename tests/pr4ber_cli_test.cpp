@@ -136,7 +136,7 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"run.csv", "run.json", "run.png"}));
 
     const json document = json::parse(ReadFile(Path("run.json")));
-    EXPECT_EQ(document["version"], "1.0");
+    EXPECT_EQ(document["version"], PROJECT_VERSION);
     EXPECT_EQ(document["settings"]["seed"], 11);
     EXPECT_EQ(document["settings"]["snr_db"], json({14.0, 16.0}));
     EXPECT_EQ(document["complete"], true);

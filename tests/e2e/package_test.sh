@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build tree, checks what it holds and what
+# it depends on, unpacks it into a scratch root and runs pr4ber from there;
+# checks the desktop entry and the manual pages, and that pr4ber's page names
+# every option its --help names.
+#
+#   package_test.sh BUILD_DIR VERSION
+set -euo pipefail
+
+build=$(realpath "$1")
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+check() {  # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok   - $what"
+    else
+        echo "FAIL - $what"
+        failures=$((failures + 1))
+    fi
+}
+
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
+deb=$(echo "$work"/out/*.deb)
+check "the package is named after its version" [ "$(basename "$deb")" = "pr4scope_${version}_amd64.deb" ]
+
+dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/contents"
+for path in /usr/bin/pr4scope /usr/bin/pr4ber \
+    /usr/share/applications/pr4scope.desktop \
+    /usr/share/icons/hicolor/scalable/apps/pr4scope.svg \
+    /usr/share/man/man1/pr4scope.1.gz /usr/share/man/man1/pr4ber.1.gz \
+    /usr/share/doc/pr4scope/README.md /usr/share/doc/pr4scope/LICENSE \
+    /usr/share/doc/pr4scope/docs/ber.png /usr/share/doc/pr4scope/docs/window.png; do
+    check "the package holds $path" grep -qx "$path" "$work/contents"
+done
+check "the package holds nothing outside /usr" [ -z "$(grep -v '^/usr' "$work/contents" | grep -vx '/')" ]
+
+field() { dpkg-deb -f "$deb" "$1"; }
+check "its version is the project's" [ "$(field Version)" = "$version" ]
+check "it has a maintainer" [ -n "$(field Maintainer)" ]
+check "it sits in the science section" [ "$(field Section)" = "science" ]
+depends=$(field Depends)
+for library in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqcustomplot; do
+    check "it depends on $library, found from the programs' libraries" grep -q "$library" <<<"$depends"
+done
+
+dpkg -x "$deb" "$work/root"
+pr4ber="$work/root/usr/bin/pr4ber"
+check "the unpacked pr4ber gives the project's version" [ "$("$pr4ber" --version)" = "pr4ber $version" ]
+"$pr4ber" --help >"$work/help"
+check "the unpacked pr4ber gives its help" grep -q "^Usage: pr4ber" "$work/help"
+check "the unpacked pr4ber measures" \
+    "$pr4ber" --snr 14 --max-bits 70000 --threads 1 --quiet --csv "$work/run.csv"
+check "and writes its file" grep -q "^14,.*,threshold," "$work/run.csv"
+
+check "the desktop entry is valid" desktop-file-validate "$work/root/usr/share/applications/pr4scope.desktop"
+
+for page in pr4scope pr4ber; do
+    zcat "$work/root/usr/share/man/man1/$page.1.gz" >"$work/$page.1"
+    warnings=$(groff -man -Tutf8 -ww -z "$work/$page.1" 2>&1)
+    check "the manual page $page.1 renders without a warning" [ -z "$warnings" ]
+    check "the manual page $page.1 carries the version" grep -q "\"$page $version\"" "$work/$page.1"
+done
+
+# The options of --help and of the manual page, one a line.
+grep -o -- '--[a-z][a-z-]*' "$work/help" | sort -u >"$work/help-options"
+grep -o -- '\\-\\-[a-z][a-z\\-]*' "$work/pr4ber.1" | sed 's/\\-/-/g' | sort -u >"$work/page-options"
+check "pr4ber's manual page names exactly the options of --help" \
+    diff "$work/help-options" "$work/page-options"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks passed"
