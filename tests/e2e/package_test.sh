@@ -66,11 +66,16 @@ for page in pr4scope pr4ber; do
     check "the manual page $page.1 carries the version" grep -q "\"$page $version\"" "$work/$page.1"
 done
 
-# The options of --help and of the manual page, one a line.
-grep -o -- '--[a-z][a-z-]*' "$work/help" | sort -u >"$work/help-options"
-grep -o -- '\\-\\-[a-z][a-z\\-]*' "$work/pr4ber.1" | sed 's/\\-/-/g' | sort -u >"$work/page-options"
-check "pr4ber's manual page names exactly the options of --help" \
+# The options that --help lists and that the manual page's OPTIONS section
+# describes (each the first option named after a .TP), one a line.
+sed -n '/^Options:/,/^$/p' "$work/help" | grep -oE '^ +(-[a-z],)?--[a-z][a-z-]*' \
+    | grep -o -- '--.*' | sort -u >"$work/help-options"
+sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$work/pr4ber.1" \
+    | awk 'previous == ".TP" { print } { previous = $0 }' \
+    | grep -o -- '\\-\\-[a-z][a-z\\-]*' | sed 's/\\-/-/g' | sort -u >"$work/page-options"
+check "pr4ber's manual page describes exactly the options of --help" \
     diff "$work/help-options" "$work/page-options"
+check "and there are options to compare" [ "$(wc -l <"$work/help-options")" -gt 20 ]
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
