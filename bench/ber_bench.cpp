@@ -8,9 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -57,12 +59,14 @@ BENCHMARK_CAPTURE(BM_Channel, threshold, std::array<bool, DetectorKinds>{false, 
 BENCHMARK_CAPTURE(BM_Channel, viterbi, std::array<bool, DetectorKinds>{false, false, true});
 BENCHMARK_CAPTURE(BM_Channel, all_three, std::array<bool, DetectorKinds>{true, true, true});
 
-// One SNR point of 64 blocks with all three detectors, through the engine
-// and its threads, timed by the clock on the wall.
+// One SNR point of 512 blocks (33.5 million bits) with all three detectors,
+// through the engine and its threads, timed by the clock on the wall. A
+// point's first batches are small (1, 2, 4, ... blocks), so a short point
+// would understate what the second thread brings to a long one.
 void BM_Point(benchmark::State& state) {
     EngineSettings settings;
     settings.Threads = static_cast<int>(state.range(0));
-    settings.MaxBits = 64ull * BlockBits;
+    settings.MaxBits = 512ull * BlockBits;
     settings.TargetErrors = ~0ull;
     Engine engine(settings);
     for (auto _ : state) benchmark::DoNotOptimize(engine.RunPoint(SnrDb));
@@ -70,7 +74,29 @@ void BM_Point(benchmark::State& state) {
 }
 BENCHMARK(BM_Point)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Passes every run on to the console and keeps each one's time per item.
+// The yardstick of the second thread: the same point run twice at once, by
+// two engines of one thread each that share nothing. What they reach
+// together is what the machine gives two cores, whatever its cores share;
+// the two-thread engine should come close.
+void BM_IndependentPair(benchmark::State& state) {
+    EngineSettings settings;
+    settings.Threads = 1;
+    settings.MaxBits = 512ull * BlockBits;
+    settings.TargetErrors = ~0ull;
+    Engine first(settings), second(settings);
+    for (auto _ : state) {
+        std::thread other([&] { benchmark::DoNotOptimize(second.RunPoint(SnrDb)); });
+        benchmark::DoNotOptimize(first.RunPoint(SnrDb));
+        other.join();
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * settings.MaxBits);
+}
+BENCHMARK(BM_IndependentPair)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Passes every run on to the console and keeps each one's time per item; the
+// table gives the median of each benchmark's repetitions. This machine's
+// speed drifts from minute to minute, so run with
+// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -79,13 +105,17 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             const auto items = run.counters.find("items_per_second");
             if (items != run.counters.end() && items->second.value > 0) {
-                nsPerItem_[run.benchmark_name()] = 1e9 / items->second.value;
+                samples_[run.benchmark_name()].push_back(1e9 / items->second.value);
             }
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
+        for (auto& [name, values] : samples_) {
+            std::sort(values.begin(), values.end());
+            nsPerItem_[name] = values[values.size() / 2];
+        }
         const std::string yardstick = std::string("BM_Noise/") +
                                       (SimdSupported(Simd::Avx512) ? "avx512"
                                        : SimdSupported(Simd::Avx2) ? "avx2"
@@ -99,12 +129,18 @@ public:
         }
         const auto one = nsPerItem_.find("BM_Point/1/real_time");
         const auto two = nsPerItem_.find("BM_Point/2/real_time");
+        const auto pair = nsPerItem_.find("BM_IndependentPair/real_time");
         if (one != nsPerItem_.end() && two != nsPerItem_.end()) {
             std::printf("\nTwo threads against one: %.2f times the rate\n", one->second / two->second);
+        }
+        if (pair != nsPerItem_.end() && two != nsPerItem_.end()) {
+            std::printf("Two threads against two independent engines: %.2f times their rate\n",
+                        pair->second / two->second);
         }
     }
 
 private:
+    std::map<std::string, std::vector<double>> samples_;
     std::map<std::string, double> nsPerItem_;
 };
 

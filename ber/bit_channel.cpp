@@ -9,11 +9,12 @@
 
 namespace {
 
-// Clipping written as two selects of the form the vector minimum and maximum
-// take, so that the loops around it vectorise.
+// ClipSample written as the vector maximum and minimum compute, a > b ? a : b
+// and a < b ? a : b, so that the loops around it become two instructions a
+// vector (it differs from ClipSample only for a NaN, which never comes).
 inline float ClipFast(float v) {
-    const float low = v < -ClipLimit ? -ClipLimit : v;
-    return low > ClipLimit ? ClipLimit : low;
+    const float low = v > -ClipLimit ? v : -ClipLimit;
+    return low < ClipLimit ? low : ClipLimit;
 }
 
 }  // namespace
@@ -57,8 +58,11 @@ BER_VECTOR_CLONES void Pr4Received(std::span<const std::uint8_t> precoded, std::
         out[i] = ClipFast(static_cast<float>(PulseAmplitude * precoded[first + i]) + noise[i]);
     }
     const std::uint8_t* c = precoded.data() + first;
+    // The level's sign converted first and scaled as a float: a vector
+    // integer multiply costs more than the conversion and a float multiply.
+    constexpr auto Amplitude = static_cast<float>(PulseAmplitude);
     for (; i < out.size(); ++i) {
-        out[i] = ClipFast(static_cast<float>(PulseAmplitude * (c[i] - c[i - 2])) + noise[i]);
+        out[i] = ClipFast(static_cast<float>(c[i] - c[i - 2]) * Amplitude + noise[i]);
     }
 }
 
