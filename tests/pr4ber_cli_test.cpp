@@ -2,6 +2,7 @@
 // starts it, with its files in a fresh folder.
 #include "tests/support/child_process.h"
 #include "tests/support/pr4ber_output.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,43 +10,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace pr4ber_output;
 
 namespace {
 
-class Pr4ber : public testing::Test {
+class Pr4ber : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pr4ber-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
     static child_process::Outcome Run(const std::vector<std::string>& args,
                                       const child_process::Options& options = {}) {
         return child_process::Run(PR4BER_PROGRAM, args, options);
     }
-
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path dir_;
 };
 
 double Q(double x) { return 0.5 * std::erfc(x / std::numbers::sqrt2); }

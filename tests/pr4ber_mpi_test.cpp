@@ -2,40 +2,23 @@
 // launcher, as on a cluster, against the same program started alone.
 #include "tests/support/child_process.h"
 #include "tests/support/pr4ber_output.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace pr4ber_output;
 
 namespace {
 
-class Pr4berMpi : public testing::Test {
+class Pr4berMpi : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pr4ber-mpi-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     static child_process::Outcome Alone(const std::vector<std::string>& args) {
         return child_process::Run(PR4BER_PROGRAM, args);
     }
@@ -57,8 +40,6 @@ protected:
         words.insert(words.end(), {"-np", std::to_string(processes), PR4BER_PROGRAM});
         return words;
     }
-
-    fs::path dir_;
 };
 
 // The CSV without its last column, the seconds.

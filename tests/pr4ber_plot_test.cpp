@@ -1,15 +1,15 @@
 // The plot, drawn from a made-up result: its size, each chosen detector's
 // colour and no other's, and the three file kinds.
 #include "pr4ber/qt_plotter.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
-#include <filesystem>
 #include <fstream>
-
-namespace fs = std::filesystem;
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,17 +44,10 @@ int CountPixels(const QImage& image, QColor colour) {
     return n;
 }
 
-class Plot : public testing::Test {
+class Plot : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pr4ber-plot-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Draw(const std::string& name) {
-        const std::string path = (dir_ / name).string();
+        const std::string path = Path(name);
         MakeQtPlotter()->Draw(MadeUpResult(), path);
         return path;
     }
@@ -65,8 +58,6 @@ protected:
         file.read(text.data(), static_cast<std::streamsize>(n));
         return text;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(Plot, PngHasItsSizeAndTheChosenDetectorsColoursOnly) {
@@ -78,7 +69,7 @@ TEST_F(Plot, PngHasItsSizeAndTheChosenDetectorsColoursOnly) {
     EXPECT_GT(CountPixels(image, DetectorColour(DetectorKind::SlidingWindow)), 100);
     EXPECT_GT(CountPixels(image, DetectorColour(DetectorKind::Viterbi)), 100);
     EXPECT_EQ(CountPixels(image, DetectorColour(DetectorKind::Threshold)), 0);
-    EXPECT_EQ(fs::directory_iterator(dir_)->path().filename(), "curves.png");  // no temporary file left
+    EXPECT_EQ(Files(), std::vector<std::string>{"curves.png"});  // no temporary file left
 }
 
 TEST_F(Plot, SvgAndPdfAreWrittenByTheirExtensions) {

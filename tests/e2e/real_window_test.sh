@@ -10,18 +10,7 @@ program=$(realpath "$1")
 shots=${2:-$(mktemp -d)}
 mkdir -p "$shots"
 title="Sliding Window PR4 Detector"
-failures=0
-
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok   - $what"
-    else
-        echo "FAIL - $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/checks.sh"
 
 # A display of our own, so that the test never touches a real desktop.
 for n in $(seq 91 140); do
@@ -190,8 +179,4 @@ pid=""
 check "File > Exit ends the program with exit code 0" [ "$status" -eq 0 ]
 
 echo "screenshots in $shots"
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish

@@ -1,24 +1,12 @@
 # Shared by the end-to-end tests that start the program on virtual displays of
-# their own: the displays, the program's window and the checks. Source it.
+# their own: the displays and the program's window, with the checks of
+# checks.sh. Source it.
+
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 title="Sliding Window PR4 Detector"
-failures=0
 xvfb=""
 pid=""
-
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok   - $what"
-    else
-        echo "FAIL - $what"
-        failures=$((failures + 1))
-    fi
-}
-
-# is EXPRESSION: the shell arithmetic expression holds.
-is() { (($1)); }
 
 # start_display WxHxDEPTH: a virtual display with one screen of that size and
 # depth, on a display number the server picks itself, as DISPLAY.
@@ -82,12 +70,4 @@ exit_through_menu() {
 # "r,g,b" of screen pixel (x, y) in a screenshot.
 pixel() {
     convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-
-finish() {
-    if [ "$failures" -ne 0 ]; then
-        echo "$failures checks failed"
-        exit 1
-    fi
-    echo "all checks passed"
 }
