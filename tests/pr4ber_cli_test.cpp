@@ -330,18 +330,10 @@ TEST_F(Pr4ber, CtrlCEndsThePointMarksItIncompleteAndWritesTheFiles) {
     EXPECT_NE(table[1].back().find("INCOMPLETE"), std::string::npos);
     EXPECT_EQ(Files(), (std::vector<std::string>{"cut.csv", "cut.json", "cut.png"}));
 
-    const std::vector<std::string> csv = Lines(ReadFile(Path("cut.csv")));
-    ASSERT_EQ(csv.size(), 7u);
-    for (int i = 1; i <= 6; ++i) {
-        const std::vector<std::string> row = Split(csv[i], ',', false);
-        EXPECT_EQ(row[11], i <= 3 ? "0" : "1") << csv[i];
-        EXPECT_EQ(row[10], i <= 3 ? "errors" : "interrupted") << csv[i];
-    }
+    ExpectSecondPointInterrupted(Path("cut.csv"), Path("cut.json"));
     const json document = json::parse(ReadFile(Path("cut.json")));
-    EXPECT_EQ(document["complete"], false);
     EXPECT_EQ(document["results"][0]["complete"], true);
     EXPECT_EQ(document["results"][1]["complete"], false);
-    EXPECT_EQ(document["results"][1]["stop"], "interrupted");
 }
 
 }  // namespace

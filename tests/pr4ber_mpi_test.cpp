@@ -197,16 +197,7 @@ TEST_F(Pr4berMpi, CtrlCEndsThePointMarksItIncompleteAndWritesTheFiles) {
     EXPECT_NE(table[1].back().find("INCOMPLETE"), std::string::npos);
     EXPECT_EQ(Files(), (std::vector<std::string>{"cut.csv", "cut.json"}));
 
-    const std::vector<std::string> csv = Lines(ReadFile(Path("cut.csv")));
-    ASSERT_EQ(csv.size(), 7u);
-    for (int i = 1; i <= 6; ++i) {
-        const std::vector<std::string> row = Split(csv[i], ',', false);
-        EXPECT_EQ(row[11], i <= 3 ? "0" : "1") << csv[i];
-        EXPECT_EQ(row[10], i <= 3 ? "errors" : "interrupted") << csv[i];
-    }
-    const json document = json::parse(ReadFile(Path("cut.json")));
-    EXPECT_EQ(document["complete"], false);
-    EXPECT_EQ(document["results"][1]["stop"], "interrupted");
+    ExpectSecondPointInterrupted(Path("cut.csv"), Path("cut.json"));
 }
 
 }  // namespace

@@ -35,6 +35,17 @@ protected:
 
     std::vector<float> CurrentWaveform() const { return {Waveform, Waveform + FrameSamples}; }
 
+    // Starts the scope, opens `menu` by clicking its title in the menu bar,
+    // and checks that the menu shows and the scope has stopped.
+    void ExpectOpeningStopsTheTimer(TMenuItem* menu) {
+        form->Timer1->SetEnabled(true);
+        QMenuBar* bar = form->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->Action()).center());
+        EXPECT_TRUE(menu->Menu()->isVisible()) << menu->Caption().toStdString();
+        EXPECT_FALSE(form->Timer1->Enabled()) << menu->Caption().toStdString();
+        menu->Menu()->close();
+    }
+
     TForm1* form = nullptr;
 };
 
@@ -99,14 +110,7 @@ TEST_F(Window, ClickingTheDisplayStartsAndStopsTheTimer) {
 
 TEST_F(Window, OpeningEitherMenuStopsTheTimer) {
     form->Show();
-    for (TMenuItem* menu : {form->File1, form->SNR1}) {
-        form->Timer1->SetEnabled(true);
-        QMenuBar* bar = form->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->Action()).center());
-        EXPECT_TRUE(menu->Menu()->isVisible()) << menu->Caption().toStdString();
-        EXPECT_FALSE(form->Timer1->Enabled()) << menu->Caption().toStdString();
-        menu->Menu()->close();
-    }
+    for (TMenuItem* menu : {form->File1, form->SNR1}) ExpectOpeningStopsTheTimer(menu);
 }
 
 TEST_F(Window, MenusHaveTheirCaptionsInOrder) {
@@ -190,14 +194,7 @@ TEST_F(Window, TheChannelAndDetectorMenusFollowSnrCheckedAtCleanAndSlidingWindow
 
 TEST_F(Window, OpeningTheChannelOrDetectorMenuStopsTheTimer) {
     form->Show();
-    for (TMenuItem* menu : {form->Channel1, form->Detector1}) {
-        form->Timer1->SetEnabled(true);
-        QMenuBar* bar = form->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->Action()).center());
-        EXPECT_TRUE(menu->Menu()->isVisible()) << menu->Caption().toStdString();
-        EXPECT_FALSE(form->Timer1->Enabled()) << menu->Caption().toStdString();
-        menu->Menu()->close();
-    }
+    for (TMenuItem* menu : {form->Channel1, form->Detector1}) ExpectOpeningStopsTheTimer(menu);
 }
 
 TEST_F(Window, EachChannelItemChecksItselfAloneAndMakesAFrameWithItsFault) {

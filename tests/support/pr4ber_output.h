@@ -1,6 +1,10 @@
 // Reading what pr4ber wrote: its files, its table's rows and its CSV cells,
-// for the tests that start the real program.
+// for the tests that start the real program, and the checks of an
+// interrupted run's files.
 #pragma once
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <iterator>
@@ -41,6 +45,22 @@ inline std::vector<std::vector<std::string>> TableRows(const std::string& out) {
         if (!line.empty() && line[0] != '#') rows.push_back(Split(line, '|', true));
     }
     return rows;
+}
+
+// Checks the files of a sweep of two points with three detectors whose second
+// point was interrupted: the CSV marks that point's three rows incomplete and
+// stopped by the interruption, and so does the JSON.
+inline void ExpectSecondPointInterrupted(const std::string& csvPath, const std::string& jsonPath) {
+    const std::vector<std::string> csv = Lines(ReadFile(csvPath));
+    ASSERT_EQ(csv.size(), 7u);
+    for (int i = 1; i <= 6; ++i) {
+        const std::vector<std::string> row = Split(csv[i], ',', false);
+        EXPECT_EQ(row[11], i <= 3 ? "0" : "1") << csv[i];
+        EXPECT_EQ(row[10], i <= 3 ? "errors" : "interrupted") << csv[i];
+    }
+    const nlohmann::json document = nlohmann::json::parse(ReadFile(jsonPath));
+    EXPECT_EQ(document["complete"], false);
+    EXPECT_EQ(document["results"][1]["stop"], "interrupted");
 }
 
 }  // namespace pr4ber_output
