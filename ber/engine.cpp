@@ -1,5 +1,6 @@
 #include "ber/engine.h"
 
+#include "ber/importance.h"
 #include "ber/theory.h"
 
 #include <algorithm>
@@ -115,6 +116,15 @@ std::string CheckSettings(const EngineSettings& s) {
         return "the asperity spacing must be at least 1 bit";
     }
     if (std::fabs(f.SamplingPhase) > 0.5) return "the sampling phase must lie within +-0.5 bit";
+    if (!Finite(s.Precision) || s.Precision < 0 || s.Precision >= 1) {
+        return "the precision must be a fraction from 0 up to 1";
+    }
+    if (s.Method != SamplingMethod::MonteCarlo) {
+        if (s.Precision == 0) return "importance sampling needs a precision to stop at";
+        if (f.HasWander() || f.HasAsperity() || f.HasSamplingPhase()) {
+            return "importance sampling runs on the clean channel or with a DC offset only";
+        }
+    }
     return {};
 }
 
@@ -124,6 +134,7 @@ const char* StopReasonName(StopReason reason) {
     case StopReason::BitLimit: return "bits";
     case StopReason::TimeLimit: return "time";
     case StopReason::Interrupted: return "interrupted";
+    case StopReason::Precision: return "precision";
     }
     return "?";
 }
@@ -141,7 +152,15 @@ Engine::~Engine() = default;
 
 int Engine::Threads() const { return pool_->Workers(); }
 
+void Engine::RunOnWorkers(const std::function<void(int)>& job) { pool_->Run(job); }
+
 PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
+    if (settings_.Method == SamplingMethod::MonteCarlo) return RunMonteCarlo(snrDb, settings_.Detectors, control);
+    return RunImportancePoint(*this, snrDb, control);
+}
+
+PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorKinds>& detectors,
+                                  const RunControl& control) {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
@@ -154,7 +173,7 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
     plan.Key = PointKey(settings_.Seed, snrDb);
     plan.Sigma = static_cast<float>(result.Sigma);
     plan.Faults = settings_.Faults;
-    plan.Detectors = settings_.Detectors;
+    plan.Detectors = detectors;
     plan.ViterbiDelay = settings_.ViterbiDelay;
 
     std::vector<std::unique_ptr<BlockSimulator>> simulators;
@@ -177,7 +196,16 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
     };
     const auto reachedTarget = [&] {
         for (int d = 0; d < DetectorKinds; ++d) {
-            if (settings_.Detectors[d] && result.Tallies[d].Errors < settings_.TargetErrors) return false;
+            if (!detectors[d]) continue;
+            const ErrorTally& t = result.Tallies[d];
+            if (settings_.Precision == 0) {
+                if (t.Errors < settings_.TargetErrors) return false;
+                continue;
+            }
+            if (t.Errors == 0) return false;
+            const RateInterval interval = ErrorRateInterval(result.Bits, t.Errors, t.Events);
+            const double ber = static_cast<double>(t.Errors) / static_cast<double>(result.Bits);
+            if (interval.High - interval.Low > 2 * settings_.Precision * ber) return false;
         }
         return true;
     };
@@ -238,7 +266,7 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
         nextBlock += size;
 
         if (reachedTarget()) {
-            result.Reason = StopReason::Errors;
+            result.Reason = settings_.Precision > 0 ? StopReason::Precision : StopReason::Errors;
             break;
         }
         if (nextBlock >= maxBlocks) {
@@ -264,8 +292,11 @@ std::vector<PointResult> RunSweep(Engine& engine, std::span<const double> snrDb,
         const PointResult& point = results.back();
         if (finished) finished(point);
         if (!point.Complete()) break;
-        const bool errorFree = std::all_of(point.Tallies.begin(), point.Tallies.end(),
-                                           [](const ErrorTally& t) { return t.Errors == 0; });
+        bool errorFree = true;
+        for (int d = 0; d < DetectorKinds; ++d) {
+            const auto& weighted = point.Weighted[d];
+            errorFree = errorFree && (weighted ? weighted->Hits : point.Tallies[d]).Errors == 0;
+        }
         if (stopAtZero && errorFree) break;
     }
     return results;

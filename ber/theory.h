@@ -16,6 +16,38 @@
 // The Gaussian tail probability Q(x) = P(N(0, 1) > x).
 double GaussianQ(double x);
 
+// ln(e^a + e^b), without leaving a double's range.
+double LogAdd(double a, double b);
+
+// ln Q(x), also far out in the tail where Q(x) itself is below a double's
+// range.
+double LogGaussianQ(double x);
+
+// The fixed threshold's exact rate with a DC offset d, as the natural
+// logarithm. A sample y = level + d + noise decides 1 when |y| >= 50 (the
+// clip at +-158 never changes that). A 0 (level 0, half the bits) errs when
+// the noise leaves (-50 - d, 50 - d); a 1 at +100 (a quarter) when the noise
+// falls into (-150 - d, -50 - d), at -100 into (50 - d, 150 - d). So
+//     BER = 3/4 [Q((50 - d)/s) + Q((50 + d)/s)] - 1/4 [Q((150 - d)/s) + Q((150 + d)/s)],
+// 1.5 Q(50/s) - 0.5 Q(150/s) on the clean channel, where the second term,
+// a level pushed past the other boundary, is below 1e-10 of the first from
+// 14 dB up.
+double LogThresholdBer(double sigma, double dcOffset = 0);
+
+// The Viterbi detector's rate to first order, as the natural logarithm: the
+// union bound 4 Q(70.7/s) over the closed minimum-distance events (which a
+// DC offset cannot shift: their output differences, +-100 and -+100, add up
+// to 0), plus the survivors that have not merged when a bit is decided. With
+// a decision delay of D bits, the trellis of the bit's parity has moved
+// R = floor(D / 2) steps past it; a path that flipped the precoded bits from
+// there on and stays flipped through R zero data bits (chance 2^-R) differs
+// from the sent one in a single sample by 100, and wins with chance
+// Q((50 -+ d)/s), the sign that of the flip. So
+//     BER ~ 4 Q(70.7/s) + 2^-R [Q((50 - d)/s) + Q((50 + d)/s)] / 2,
+// where the second term overtakes the first near 20 dB at the
+// default delay of 32 bits, and far sooner once an offset is on.
+double LogViterbiBer(double sigma, int delay, double dcOffset = 0);
+
 // The noise's standard deviation at an SNR of 20 log10(100 / sigma) dB.
 double SigmaForSnr(double snrDb);
 
