@@ -91,6 +91,12 @@ struct BatchSum {
 
 bool Finite(double v) { return std::isfinite(v); }
 
+// Half the width of a counted rate's 95 % interval, over the rate.
+double RelativeHalfWidth(std::uint64_t bits, const ErrorTally& tally) {
+    const RateInterval interval = ErrorRateInterval(bits, tally.Errors, tally.Events);
+    return (interval.High - interval.Low) / 2 / (static_cast<double>(tally.Errors) / static_cast<double>(bits));
+}
+
 }  // namespace
 
 std::string CheckSettings(const EngineSettings& s) {
@@ -188,6 +194,8 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
     if (progress) {
         progress->Bits = 0;
         for (auto& e : progress->Errors) e = 0;
+        for (auto& h : progress->RelativeHalfWidth) h = 0;
+        progress->Biased = -1;
     }
 
     const std::uint64_t maxBlocks = (settings_.MaxBits + BlockBits - 1) / BlockBits;
@@ -202,10 +210,7 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
                 if (t.Errors < settings_.TargetErrors) return false;
                 continue;
             }
-            if (t.Errors == 0) return false;
-            const RateInterval interval = ErrorRateInterval(result.Bits, t.Errors, t.Events);
-            const double ber = static_cast<double>(t.Errors) / static_cast<double>(result.Bits);
-            if (interval.High - interval.Low > 2 * settings_.Precision * ber) return false;
+            if (t.Errors == 0 || RelativeHalfWidth(result.Bits, t) > settings_.Precision) return false;
         }
         return true;
     };
@@ -261,7 +266,11 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
         }
         if (progress) {
             progress->Bits = result.Bits;
-            for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] = result.Tallies[d].Errors;
+            for (int d = 0; d < DetectorKinds; ++d) {
+                const ErrorTally& t = result.Tallies[d];
+                progress->Errors[d] = t.Errors;
+                if (settings_.Precision > 0 && t.Errors > 0) progress->RelativeHalfWidth[d] = RelativeHalfWidth(result.Bits, t);
+            }
         }
         nextBlock += size;
 

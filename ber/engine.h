@@ -97,10 +97,12 @@ struct PointResult {
 struct LiveProgress {
     std::atomic<std::uint64_t> Bits{0};
     std::array<std::atomic<std::uint64_t>, DetectorKinds> Errors{};
-    // For a detector under importance sampling: Bits and Errors are its own
-    // (the errors under the bias), and this is its interval's half-width
-    // over its rate after the last batch (0 before there is one).
+    // Under a precision: each detector's interval's half-width over its rate
+    // after the last batch (0 before there is one).
     std::array<std::atomic<double>, DetectorKinds> RelativeHalfWidth{};
+    // The detector being importance sampled, whose own are Bits and Errors
+    // (those under the bias); -1 while the point runs by Monte Carlo.
+    std::atomic<int> Biased{-1};
 };
 
 // Several processes sharing the blocks of every batch: this one runs the

@@ -132,7 +132,9 @@ WeightedEstimate RunImportanceSampling(Engine& engine, DetectorKind kind, double
     LiveProgress* progress = control.Progress;
     if (progress) {
         progress->Bits = 0;
-        for (auto& e : progress->Errors) e = 0;
+        progress->Errors[d] = 0;
+        progress->RelativeHalfWidth[d] = 0;
+        progress->Biased = d;
     }
 
     WeightedEstimate estimate;

@@ -42,20 +42,23 @@ double LogViterbiBer(double sigma, int delay, double d) {
 
 double SigmaForSnr(double snrDb) { return PulseAmplitude * std::pow(10.0, -snrDb / 20.0); }
 
-std::optional<double> TheoreticalBer(DetectorKind kind, double sigma) {
+std::optional<double> TheoreticalBer(DetectorKind kind, double sigma, int viterbiDelay) {
     switch (kind) {
     case DetectorKind::Threshold: return 1.5 * GaussianQ(DecisionThreshold / sigma);
-    case DetectorKind::Viterbi:
-        return 4 * GaussianQ(PulseAmplitude * std::numbers::sqrt2 / 2 / sigma);
+    case DetectorKind::Viterbi: return std::exp(LogViterbiBer(sigma, viterbiDelay));
     case DetectorKind::SlidingWindow: return std::nullopt;
     }
     return std::nullopt;
 }
 
-const char* TheoryLabel(DetectorKind kind) {
+std::string TheoryLabel(DetectorKind kind, int viterbiDelay) {
     switch (kind) {
     case DetectorKind::Threshold: return "1.5 Q(50/sigma)";
-    case DetectorKind::Viterbi: return "4 Q(70.7/sigma), union bound";
+    case DetectorKind::Viterbi: {
+        const int steps = viterbiDelay / 2;
+        return "4 Q(70.7/sigma) + " + (steps > 0 ? "2^-" + std::to_string(steps) + " " : std::string()) +
+               "Q(50/sigma), union bound and unmerged paths";
+    }
     case DetectorKind::SlidingWindow: return "";
     }
     return "";

@@ -1,17 +1,21 @@
 // Theory beside the measurement, for the clean channel (no fault) with
 // Gaussian noise of standard deviation sigma in display units.
 //
-// - Fixed threshold: exactly 1.5 Q(50 / sigma). A data 0 (level 0) errs when
+// - Fixed threshold: 1.5 Q(50 / sigma). A data 0 (level 0) errs when
 //   |noise| >= 50, with probability 2Q; a data 1 (level +-100) errs when the
 //   noise pulls it 50 toward zero, with probability Q; each half the time.
+//   (Exact but for the rare 1 pulled past the other boundary too, below
+//   1e-10 of it from 14 dB up: see LogThresholdBer.)
 // - Viterbi: about 4 Q(70.7 / sigma), the union-bound approximation from the
-//   trellis's minimum distance sqrt(2) 100.
+//   trellis's minimum distance sqrt(2) 100, plus 2^-R Q(50 / sigma) for the
+//   paths not merged within the decision delay (see LogViterbiBer).
 // - Sliding window: no closed form; the simulation is its reference.
 #pragma once
 
 #include "ber/detectors.h"
 
 #include <optional>
+#include <string>
 
 // The Gaussian tail probability Q(x) = P(N(0, 1) > x).
 double GaussianQ(double x);
@@ -53,7 +57,8 @@ double SigmaForSnr(double snrDb);
 
 // The theoretical bit error rate of a detector on the clean channel, where
 // one is known.
-std::optional<double> TheoreticalBer(DetectorKind kind, double sigma);
+std::optional<double> TheoreticalBer(DetectorKind kind, double sigma,
+                                     int viterbiDelay);
 
 // How the theory of a detector is to be labelled, or empty where none exists.
-const char* TheoryLabel(DetectorKind kind);
+std::string TheoryLabel(DetectorKind kind, int viterbiDelay);

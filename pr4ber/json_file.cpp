@@ -38,22 +38,31 @@ json SettingsJson(const RunSettings& s) {
         {"asperity",
          {{"amplitude", f.AsperityAmplitude}, {"tau", f.AsperityTau}, {"spacing", f.AsperitySpacing}}},
         {"phase", f.SamplingPhase},
+        {"method", SamplingMethodName(e.Method)},
+        {"precision", e.Precision},
     };
 }
 
 json PointJson(const PointResult& point, const RunSettings& s) {
     json detectors = json::array();
     for (DetectorKind kind : ChosenDetectors(s.Engine)) {
-        const DetectorFigures f = Figures(point, kind, s.Engine.Faults);
+        const DetectorFigures f = Figures(point, kind, s.Engine);
         detectors.push_back({
             {"detector", std::string(DetectorName(kind))},
+            {"method", MethodName(f)},
+            {"bits", f.Bits},
             {"errors", f.Errors},
             {"events", f.Events},
             {"ber", Optional(f.Ber)},
             {"ber_low", Optional(f.Interval ? std::optional(f.Interval->Low) : std::nullopt)},
             {"ber_high", Optional(f.Interval ? std::optional(f.Interval->High) : std::nullopt)},
             {"theory", Optional(f.Theory)},
+            {"stop", StopReasonName(f.Reason)},
         });
+        if (f.Weighted) {
+            const std::optional<WeightedEstimate>& w = point.Weighted[static_cast<int>(kind)];
+            detectors.back()["blocks"] = w ? w->Blocks : 0;
+        }
     }
     return {
         {"snr_db", point.SnrDb},
@@ -141,7 +150,7 @@ RunSettings ReadRunConfig(const std::string& path) {
     const std::string prefix = document.contains("settings") ? "settings." : "";
     r.CheckKeys(s, prefix.empty() ? "" : "settings",
                 {"snr_db", "detectors", "viterbi_delay", "errors", "max_bits", "max_time", "seed", "threads",
-                 "batch_blocks", "stop_at_zero", "dc_offset", "wander", "asperity", "phase"});
+                 "batch_blocks", "stop_at_zero", "dc_offset", "wander", "asperity", "phase", "method", "precision"});
 
     RunSettings settings;
     EngineSettings& e = settings.Engine;
@@ -199,5 +208,12 @@ RunSettings ReadRunConfig(const std::string& path) {
         if (a.contains("spacing")) f.AsperitySpacing = r.Real(a["spacing"], key("asperity.spacing"));
     }
     if (s.contains("phase")) f.SamplingPhase = r.Real(s["phase"], key("phase"));
+    if (s.contains("method")) {
+        const json& m = s["method"];
+        const std::optional<SamplingMethod> method = m.is_string() ? ParseMethod(m.get<std::string>()) : std::nullopt;
+        if (!method) r.Fail(key("method"), "must be one of " + std::string(MethodChoices));
+        e.Method = *method;
+    }
+    if (s.contains("precision")) e.Precision = r.Real(s["precision"], key("precision"));
     return settings;
 }

@@ -18,6 +18,22 @@ std::string DescribeFaults(const FaultSettings& f) {
     return text.empty() ? "none" : text;
 }
 
+const char* SamplingMethodName(SamplingMethod method) {
+    switch (method) {
+    case SamplingMethod::MonteCarlo: return "monte-carlo";
+    case SamplingMethod::Importance: return "importance";
+    case SamplingMethod::Auto: return "auto";
+    }
+    return "?";
+}
+
+std::optional<SamplingMethod> ParseMethod(std::string_view name) {
+    for (SamplingMethod m : {SamplingMethod::MonteCarlo, SamplingMethod::Importance, SamplingMethod::Auto}) {
+        if (name == SamplingMethodName(m)) return m;
+    }
+    return std::nullopt;
+}
+
 std::vector<DetectorKind> ChosenDetectors(const EngineSettings& settings) {
     std::vector<DetectorKind> kinds;
     for (DetectorKind kind : AllDetectors) {

@@ -5,7 +5,9 @@
 
 #include "ber/engine.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The scope's SNR menu, which pr4ber measures unless told otherwise.
@@ -28,6 +30,15 @@ struct RunSettings {
 // The faults in effect in words, "none" when there are none: for the table's
 // header and the plot's title.
 std::string DescribeFaults(const FaultSettings& faults);
+
+// How the command line and the files name the sampling methods:
+// "monte-carlo", "importance" and "auto"; ParseMethod reads them back.
+const char* SamplingMethodName(SamplingMethod method);
+std::optional<SamplingMethod> ParseMethod(std::string_view name);
+inline constexpr const char* MethodChoices = "monte-carlo, importance, auto";
+
+// The precision at which importance sampling stops unless told otherwise.
+inline constexpr double DefaultPrecision = 0.1;
 
 // The chosen detectors, in the engine's order.
 std::vector<DetectorKind> ChosenDetectors(const EngineSettings& settings);

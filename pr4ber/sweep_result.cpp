@@ -1,19 +1,41 @@
 #include "pr4ber/sweep_result.h"
 
+#include "ber/importance.h"
 #include "ber/theory.h"
 
-DetectorFigures Figures(const PointResult& point, DetectorKind kind, const FaultSettings& faults) {
-    const ErrorTally& tally = point.Tallies[static_cast<int>(kind)];
+DetectorFigures Figures(const PointResult& point, DetectorKind kind, const EngineSettings& settings) {
+    const int d = static_cast<int>(kind);
     DetectorFigures f;
-    f.Errors = tally.Errors;
-    f.Events = tally.Events;
-    if (point.Bits > 0) {
-        f.Ber = static_cast<double>(tally.Errors) / static_cast<double>(point.Bits);
-        f.Interval = ErrorRateInterval(point.Bits, tally.Errors, tally.Events);
+    if (const std::optional<WeightedEstimate>& w = point.Weighted[d]) {
+        f.Weighted = true;
+        f.Bits = w->Bits;
+        f.Errors = w->Hits.Errors;
+        f.Events = w->Hits.Events;
+        if (w->Blocks > 0) f.Ber = w->Ber;
+        f.Interval = w->Interval;
+        f.Reason = w->Reason;
+    } else if (ImportanceSampled(settings, point.SnrDb)[d]) {
+        // Its turn never came: the point was interrupted before.
+        f.Weighted = true;
+        f.Reason = StopReason::Interrupted;
+    } else {
+        const ErrorTally& tally = point.Tallies[d];
+        f.Bits = point.Bits;
+        f.Errors = tally.Errors;
+        f.Events = tally.Events;
+        if (point.Bits > 0) {
+            f.Ber = static_cast<double>(tally.Errors) / static_cast<double>(point.Bits);
+            f.Interval = ErrorRateInterval(point.Bits, tally.Errors, tally.Events);
+        }
+        f.Reason = point.Reason;
     }
     // The formulas hold for Gaussian noise alone; with a fault there is no theory.
-    if (!faults.Any()) f.Theory = TheoreticalBer(kind, point.Sigma);
+    if (!settings.Faults.Any()) f.Theory = TheoreticalBer(kind, point.Sigma, settings.ViterbiDelay);
     return f;
+}
+
+const char* MethodName(const DetectorFigures& figures) {
+    return SamplingMethodName(figures.Weighted ? SamplingMethod::Importance : SamplingMethod::MonteCarlo);
 }
 
 double MegabitsPerSecond(const PointResult& point) {

@@ -45,7 +45,7 @@ TEST_P(ThresholdTheory, TheIntervalHoldsOnePointFiveQ) {
     s.TargetErrors = 5000;
     Engine engine(s);
     const PointResult r = engine.RunPoint(GetParam());
-    const double theory = *TheoreticalBer(DetectorKind::Threshold, r.Sigma);
+    const double theory = *TheoreticalBer(DetectorKind::Threshold, r.Sigma, s.ViterbiDelay);
     const RateInterval interval = Interval(r, DetectorKind::Threshold, 0.9999);
     EXPECT_EQ(r.Reason, StopReason::Errors);
     EXPECT_LE(interval.Low, theory);
