@@ -15,7 +15,6 @@
 #include <cmath>
 #include <numbers>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -38,25 +37,28 @@ double ExactThresholdBer(double sigma, double offset) {
     return zeros / 2 + plus / 4 + minus / 4;
 }
 
-// ---------------------------------------------------------------------------
-// The fixed threshold against its exact rate
-
-struct ThresholdCase {
+// A detector at a point, with the Viterbi delay and the DC offset.
+struct PointCase {
     const char* name;
+    DetectorKind kind;
     double snrDb;
+    int delay;
     double offset;
 };
 
-class ThresholdExactRate : public testing::TestWithParam<ThresholdCase> {};
+// ---------------------------------------------------------------------------
+// The fixed threshold against its exact rate
+
+class ThresholdExactRate : public testing::TestWithParam<PointCase> {};
 
 // The exact rate from 1e-7 down to 1e-36, clean and offset, within 2 %: the
 // estimates' own intervals are about 0.5 % wide.
 TEST_P(ThresholdExactRate, IsMetWithinTwoPercent) {
-    const ThresholdCase c = GetParam();
+    const PointCase c = GetParam();
     EngineSettings s = Biased(0.01);
     s.Faults.DcOffset = c.offset;
     Engine engine(s);
-    const WeightedEstimate e = RunImportanceSampling(engine, DetectorKind::Threshold, c.snrDb);
+    const WeightedEstimate e = RunImportanceSampling(engine, c.kind, c.snrDb);
     const double exact = ExactThresholdBer(SigmaForSnr(c.snrDb), c.offset);
     EXPECT_EQ(e.Reason, StopReason::Precision);
     EXPECT_NEAR(e.Ber / exact, 1, 0.02) << e.Ber << " against " << exact;
@@ -64,10 +66,10 @@ TEST_P(ThresholdExactRate, IsMetWithinTwoPercent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Snr, ThresholdExactRate, testing::Values(
-    ThresholdCase{"At20dB", 20, 0},
-    ThresholdCase{"At24dB", 24, 0},
-    ThresholdCase{"At28dB", 28, 0},
-    ThresholdCase{"At24dBOffset30", 24, 30}),
+    PointCase{"At20dB", DetectorKind::Threshold, 20, 32, 0},
+    PointCase{"At24dB", DetectorKind::Threshold, 24, 32, 0},
+    PointCase{"At28dB", DetectorKind::Threshold, 28, 32, 0},
+    PointCase{"At24dBOffset30", DetectorKind::Threshold, 24, 32, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The exact rate's far tails, where they matter: at 0 dB a level pushed past
@@ -92,15 +94,7 @@ TEST(ThresholdExactRate, HoldsForPlainMonteCarloWhereItsFarTailsCount) {
 // ---------------------------------------------------------------------------
 // Against plain Monte Carlo, where it can count
 
-struct CountedCase {
-    const char* name;
-    DetectorKind kind;
-    double snrDb;
-    int delay;
-    double offset;
-};
-
-class AgainstMonteCarlo : public testing::TestWithParam<CountedCase> {};
+class AgainstMonteCarlo : public testing::TestWithParam<PointCase> {};
 
 // Monte Carlo with 2,000 errors (about +-5 % at 95 %) against importance
 // sampling to +-5 %: within 15 % of each other, three combined standard
@@ -108,7 +102,7 @@ class AgainstMonteCarlo : public testing::TestWithParam<CountedCase> {};
 // closed events at the default delay, the open paths (which a delay of 8
 // bits makes common) on the clean channel and against an offset.
 TEST_P(AgainstMonteCarlo, AgreesWithinTheirIntervals) {
-    const CountedCase c = GetParam();
+    const PointCase c = GetParam();
     EngineSettings s = Biased(0.05);
     s.ViterbiDelay = c.delay;
     s.Faults.DcOffset = c.offset;
@@ -131,10 +125,10 @@ TEST_P(AgainstMonteCarlo, AgreesWithinTheirIntervals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Point, AgainstMonteCarlo, testing::Values(
-    CountedCase{"ThresholdAt16dB", DetectorKind::Threshold, 16, 32, 0},
-    CountedCase{"ViterbiAt15dB", DetectorKind::Viterbi, 15, 32, 0},
-    CountedCase{"ViterbiDelay8At16dB", DetectorKind::Viterbi, 16, 8, 0},
-    CountedCase{"ViterbiDelay8At16dBOffset20", DetectorKind::Viterbi, 16, 8, 20}),
+    PointCase{"ThresholdAt16dB", DetectorKind::Threshold, 16, 32, 0},
+    PointCase{"ViterbiAt15dB", DetectorKind::Viterbi, 15, 32, 0},
+    PointCase{"ViterbiDelay8At16dB", DetectorKind::Viterbi, 16, 8, 0},
+    PointCase{"ViterbiDelay8At16dBOffset20", DetectorKind::Viterbi, 16, 8, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -213,19 +207,12 @@ TEST(ImportanceSampling, TheEstimateIsTheSameOnOneAndTwoThreadsAndInATeam) {
     Engine two(s);
     same(RunImportanceSampling(two, DetectorKind::Viterbi, 18), "two threads");
 
-    constexpr int Size = 3;
-    ThreadTeam team(Size);
-    std::vector<WeightedEstimate> results(Size);
-    std::vector<std::thread> members;
-    for (int rank = 0; rank < Size; ++rank) {
-        members.emplace_back([&, rank] {
-            const Cooperation me = team.Member(rank);
-            Engine engine(s);
-            results[rank] = RunImportanceSampling(engine, DetectorKind::Viterbi, 18, {.Team = &me});
-        });
-    }
-    for (std::thread& m : members) m.join();
-    for (int rank = 0; rank < Size; ++rank) same(results[rank], "rank " + std::to_string(rank) + " of 3");
+    std::vector<WeightedEstimate> results(3);
+    ThreadTeam::Play(3, [&](const Cooperation& me) {
+        Engine engine(s);
+        results[me.Rank] = RunImportanceSampling(engine, DetectorKind::Viterbi, 18, {.Team = &me});
+    });
+    for (int rank = 0; rank < 3; ++rank) same(results[rank], "rank " + std::to_string(rank) + " of 3");
 }
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 
 #include <barrier>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <thread>
 #include <vector>
 
 class ThreadTeam {
@@ -23,6 +25,17 @@ public:
                     }
                     barrier_.arrive_and_wait();
                 }};
+    }
+
+    // Runs `member` once for each member of a team of `size`, each on a
+    // thread of its own, and waits for all.
+    static void Play(int size, const std::function<void(const Cooperation&)>& member) {
+        ThreadTeam team(size);
+        std::vector<std::thread> threads;
+        for (int rank = 0; rank < size; ++rank) {
+            threads.emplace_back([&, rank] { member(team.Member(rank)); });
+        }
+        for (std::thread& t : threads) t.join();
     }
 
 private:
