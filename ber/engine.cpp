@@ -1,6 +1,5 @@
 #include "ber/engine.h"
 
-#include "ber/importance.h"
 #include "ber/theory.h"
 
 #include <algorithm>
@@ -159,11 +158,6 @@ Engine::~Engine() = default;
 int Engine::Threads() const { return pool_->Workers(); }
 
 void Engine::RunOnWorkers(const std::function<void(int)>& job) { pool_->Run(job); }
-
-PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
-    if (settings_.Method == SamplingMethod::MonteCarlo) return RunMonteCarlo(snrDb, settings_.Detectors, control);
-    return RunImportancePoint(*this, snrDb, control);
-}
 
 PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorKinds>& detectors,
                                   const RunControl& control) {

@@ -2,7 +2,6 @@
 
 #include "ber/batch_means.h"
 #include "ber/block.h"
-#include "ber/importance_weights.h"
 #include "ber/theory.h"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 

@@ -93,6 +93,10 @@ bool TakesImportanceSampling(DetectorKind kind);
 std::unique_ptr<BiasedBlocks> MakeBiasedBlocks(DetectorKind kind, const BiasPlan& plan,
                                                Simd simd = BestSimd());
 
+// The two biases, in threshold_bias.cpp and viterbi_bias.cpp.
+std::unique_ptr<BiasedBlocks> MakeThresholdBias(const BiasPlan& plan, Simd simd);
+std::unique_ptr<BiasedBlocks> MakeViterbiBias(const BiasPlan& plan, Simd simd);
+
 // The plan of a point for one detector.
 BiasPlan MakeBiasPlan(const EngineSettings& settings, DetectorKind kind, double snrDb);
 

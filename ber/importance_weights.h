@@ -4,13 +4,10 @@
 #pragma once
 
 #include "ber/gaussian.h"
-#include "ber/importance.h"
-#include "ber/theory.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <numbers>
 
 // The streams of the biased blocks' noise, apart from Monte Carlo's.
@@ -56,7 +53,3 @@ inline std::uint32_t UniformIndex(std::uint32_t high, std::uint32_t low, std::ui
     const std::uint64_t u = (static_cast<std::uint64_t>(high) << 32) | low;
     return static_cast<std::uint32_t>((static_cast<unsigned __int128>(u) * n) >> 64);
 }
-
-// The two biases, in threshold_bias.cpp and viterbi_bias.cpp.
-std::unique_ptr<BiasedBlocks> MakeThresholdBias(const BiasPlan& plan, Simd simd);
-std::unique_ptr<BiasedBlocks> MakeViterbiBias(const BiasPlan& plan, Simd simd);
