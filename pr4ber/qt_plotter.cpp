@@ -167,7 +167,9 @@ private:
             low = 1e-9;
             high = 1e-1;
         }
-        const double yLow = std::pow(10.0, std::floor(std::log10(low)));
+        // A lowest point within a factor 2 of a decade gets the decade below,
+        // so that its marker and error bar are not cut by the axis.
+        const double yLow = std::pow(10.0, std::floor(std::log10(low / 2)));
         const double yHigh = std::min(1.0, std::pow(10.0, std::ceil(std::log10(high))));
 
         if (!faults.Any()) {
