@@ -56,7 +56,7 @@ public:
         Precode(dataWords_, precodedWords_);
         UnpackBits(dataWords_, data_);
         UnpackBits(precodedWords_, precoded_);
-        const Gaussian shift(plan_.Sigma, plan_.ScaleExponent);
+        const Gaussian gaussian(plan_.Sigma, plan_.ScaleExponent);
 
         double weighted = 0;
         for (int start = 0; start < BlockBits; start += NoiseChunk) {
@@ -80,12 +80,12 @@ public:
                 const double n = noise_[i];
                 double logMixture;
                 if (level == 0) {
-                    logMixture = LogAdd(upOdds_.LogFirst + shift.LogRatio(up_, n),
-                                        upOdds_.LogSecond + shift.LogRatio(down_, n));
+                    logMixture = LogAdd(upOdds_.LogFirst + gaussian.LogRatio(up_, n),
+                                        upOdds_.LogSecond + gaussian.LogRatio(down_, n));
                 } else {
-                    logMixture = shift.LogRatio(level > 0 ? high_ : low_, n);
+                    logMixture = gaussian.LogRatio(level > 0 ? high_ : low_, n);
                 }
-                weighted += shift.Weight(-logMixture);
+                weighted += gaussian.Weight(-logMixture);
             }
         }
         return {BlockBits, CountErrors(data_, decided_), weighted};

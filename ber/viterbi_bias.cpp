@@ -75,8 +75,9 @@ public:
           dataWords_(static_cast<std::size_t>(TrialsPerBlock) * TrialWords),
           noise_(NoiseChunk) {
         const double sigma = plan.Sigma, d = plan.DcOffset;
-        // The open paths' two sides: flipping a precoded 0 raises the sample,
-        // against an offset that raises it too.
+        // The open paths' two sides: flipping a precoded 0 raises the
+        // sample's level by 100, so that the flip wins where the noise
+        // exceeds 50 less the offset; flipping a 1 lowers it.
         const double logRise = LogGaussianQ((HalfLevel - d) / sigma);
         const double logFall = LogGaussianQ((HalfLevel + d) / sigma);
         openShift_ = {std::max(0.0, HalfLevel - d), -std::max(0.0, HalfLevel + d)};

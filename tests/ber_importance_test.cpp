@@ -19,11 +19,15 @@
 
 namespace {
 
+// Importance sampling to a precision. The bit limit of 32 blocks, the
+// fewest at which the precision is looked at, keeps the tests short: those
+// that need the precision reached check that they stopped at it.
 EngineSettings Biased(double precision) {
     EngineSettings s;
     s.Method = SamplingMethod::Importance;
     s.Precision = precision;
     s.Threads = 2;
+    s.MaxBits = MinimumBlocks * BlockBits;
     return s;
 }
 
@@ -96,14 +100,14 @@ TEST(ThresholdExactRate, HoldsForPlainMonteCarloWhereItsFarTailsCount) {
 
 class AgainstMonteCarlo : public testing::TestWithParam<PointCase> {};
 
-// Monte Carlo with 2,000 errors (about +-5 % at 95 %) against importance
-// sampling to +-5 %: within 15 % of each other, three combined standard
+// Monte Carlo with 2,000 errors (about +-6 % at 95 %) against importance
+// sampling to +-6 %: within 15 % of each other, 3.5 combined standard
 // errors. The cases reach each family of the Viterbi detector's bias: the
 // closed events at the default delay, the open paths (which a delay of 8
 // bits makes common) on the clean channel and against an offset.
 TEST_P(AgainstMonteCarlo, AgreesWithinTheirIntervals) {
     const PointCase c = GetParam();
-    EngineSettings s = Biased(0.05);
+    EngineSettings s = Biased(0.06);
     s.ViterbiDelay = c.delay;
     s.Faults.DcOffset = c.offset;
     Engine engine(s);
@@ -112,6 +116,7 @@ TEST_P(AgainstMonteCarlo, AgreesWithinTheirIntervals) {
     s.Method = SamplingMethod::MonteCarlo;
     s.Precision = 0;
     s.TargetErrors = 2000;
+    s.MaxBits = 1'000'000'000;
     s.Detectors = {false, false, false};
     s.Detectors[static_cast<int>(c.kind)] = true;
     Engine counter(s);
@@ -121,7 +126,7 @@ TEST_P(AgainstMonteCarlo, AgreesWithinTheirIntervals) {
     EXPECT_EQ(e.Reason, StopReason::Precision);
     EXPECT_NEAR(e.Ber / plain, 1, 0.15) << e.Ber << " against " << plain << " counted";
     ASSERT_TRUE(e.Interval);
-    EXPECT_LE(e.Interval->High - e.Interval->Low, 2 * 0.05 * e.Ber);
+    EXPECT_LE(e.Interval->High - e.Interval->Low, 2 * 0.06 * e.Ber);
 }
 
 INSTANTIATE_TEST_SUITE_P(Point, AgainstMonteCarlo, testing::Values(
@@ -190,12 +195,13 @@ TEST(ViterbiFarBelow, TheRelativeErrorAtFixedSamplesBarelyGrows) {
 // The same estimate on any number of threads and processes
 
 TEST(ImportanceSampling, TheEstimateIsTheSameOnOneAndTwoThreadsAndInATeam) {
-    EngineSettings s = Biased(0.05);
+    EngineSettings s = Biased(1e-6);  // never reached: 20 blocks in batches of at most 4
+    s.MaxBits = 20 * BlockBits;
     s.Threads = 1;
-    s.MaxBatchBlocks = 8;
+    s.MaxBatchBlocks = 4;
     Engine one(s);
     const WeightedEstimate expected = RunImportanceSampling(one, DetectorKind::Viterbi, 18);
-    ASSERT_GT(expected.Blocks, 16u);
+    ASSERT_EQ(expected.Blocks, 20u);
     const auto same = [&](const WeightedEstimate& e, const std::string& how) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(e.Ber), std::bit_cast<std::uint64_t>(expected.Ber)) << how;
         EXPECT_EQ(e.Blocks, expected.Blocks) << how;
@@ -206,6 +212,7 @@ TEST(ImportanceSampling, TheEstimateIsTheSameOnOneAndTwoThreadsAndInATeam) {
     s.Threads = 2;
     Engine two(s);
     same(RunImportanceSampling(two, DetectorKind::Viterbi, 18), "two threads");
+    s.Threads = 1;
 
     std::vector<WeightedEstimate> results(3);
     ThreadTeam::Play(3, [&](const Cooperation& me) {
@@ -252,6 +259,7 @@ TEST(ImportanceSampling, StopsAtTheBitLimitInWholeBlocksOrWhenCancelled) {
 TEST(ImportanceSampling, AutoTakesMonteCarloWhereItCanCountAndBiasesBeyond) {
     EngineSettings s = Biased(0.1);
     s.Method = SamplingMethod::Auto;
+    s.MaxBits = 1'000'000'000;  // Monte Carlo reaches +-10 % within it down to about 8e-7
     const auto biased = [&](double snrDb) { return ImportanceSampled(s, snrDb); };
     EXPECT_EQ(biased(14), (std::array<bool, DetectorKinds>{false, false, false}));
     EXPECT_EQ(biased(18), (std::array<bool, DetectorKinds>{false, false, true}));

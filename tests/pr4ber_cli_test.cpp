@@ -280,8 +280,9 @@ TEST_F(Pr4ber, ConfigRepeatsTheCountsOfTheRunThatWroteIt) {
 // again from --config, on another number of threads.
 
 TEST_F(Pr4ber, ImportanceSamplingWritesItsEstimatesAndRepeatsThemFromItsFile) {
+    // A bit limit of 32 blocks, the fewest at which the precision is looked at.
     const child_process::Outcome run =
-        Run({"--snr", "16,22", "--method", "importance", "--precision", "0.2", "--max-bits", "3e6", "--threads",
+        Run({"--snr", "16,22", "--method", "importance", "--precision", "0.2", "--max-bits", "2097152", "--threads",
              "2", "--csv", Path("is.csv"), "--json", Path("is.json"), "--plot", Path("is.png")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Out.find("by importance sampling\n"), std::string::npos) << run.Out;

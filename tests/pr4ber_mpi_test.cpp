@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Mpirun, Pr4berProcesses, testing::Values(1, 2, 3),
 // digit as one process's; batches of at most four blocks share unevenly.
 TEST_F(Pr4berMpi, ImportanceSamplingEstimatesAsOneProcessAlone) {
     const std::vector<std::string> run{"--snr", "18,22", "--method", "importance", "--detectors",
-                                       "threshold,viterbi", "--batch-blocks", "4", "--threads", "1",
-                                       "--dc-offset", "5", "--seed", "7"};
+                                       "threshold,viterbi", "--max-bits", "1e6", "--batch-blocks", "4",
+                                       "--threads", "1", "--dc-offset", "5", "--seed", "7"};
     std::vector<std::string> alone = run;
     alone.insert(alone.end(), {"--csv", Path("alone.csv")});
     const child_process::Outcome one = Alone(alone);
