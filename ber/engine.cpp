@@ -121,6 +121,16 @@ std::string CheckSettings(const EngineSettings& s) {
         return "the asperity spacing must be at least 1 bit";
     }
     if (std::fabs(f.SamplingPhase) > 0.5) return "the sampling phase must lie within +-0.5 bit";
+    const ReadChannel& c = s.Channel;
+    if (c.Lorentzian()) {
+        if (!(c.Density >= MinDensity && c.Density <= MaxDensity)) {
+            return "the density must lie between 0.5 and 4";
+        }
+        if (c.EqualiserTaps < 1 || c.EqualiserTaps > MaxEqualiserTaps) {
+            return "the equaliser must have 1 to 63 taps";
+        }
+        if (!(c.Jitter >= 0 && c.Jitter <= MaxJitter)) return "the jitter must lie between 0 and 0.5 bit";
+    }
     if (!Finite(s.Precision) || s.Precision < 0 || s.Precision >= 1) {
         return "the precision must be a fraction from 0 up to 1";
     }
@@ -129,6 +139,7 @@ std::string CheckSettings(const EngineSettings& s) {
         if (f.HasWander() || f.HasAsperity() || f.HasSamplingPhase()) {
             return "importance sampling runs on the clean channel or with a DC offset only";
         }
+        if (c.Lorentzian()) return "importance sampling runs on the ideal PR4 channel only";
     }
     return {};
 }
@@ -175,6 +186,12 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
     plan.Faults = settings_.Faults;
     plan.Detectors = detectors;
     plan.ViterbiDelay = settings_.ViterbiDelay;
+    plan.Channel = settings_.Channel;
+    if (plan.Channel.Lorentzian()) {
+        plan.EqualiserDesign = DesignEqualiser(plan.Channel, result.Sigma);
+        result.Lorentzian = LorentzianPoint{plan.EqualiserDesign, MatchedFilterDistance(plan.Channel.Density),
+                                            plan.Channel.Jitter};
+    }
 
     std::vector<std::unique_ptr<BlockSimulator>> simulators;
     for (int w = 0; w < pool_->Workers(); ++w) {

@@ -21,7 +21,9 @@
 #include "ber/detectors.h"
 #include "ber/error_counter.h"
 #include "ber/interval.h"
+#include "channel/equaliser.h"
 #include "channel/faults.h"
+#include "channel/recording.h"
 
 #include <array>
 #include <atomic>
@@ -44,6 +46,7 @@ struct EngineSettings {
     std::array<bool, DetectorKinds> Detectors{true, true, true};
     int ViterbiDelay = ViterbiDetector::DefaultDelay;
     FaultSettings Faults;
+    ReadChannel Channel;  // the ideal PR4 channel unless told
     std::uint32_t Seed = 20261216;
     std::uint64_t TargetErrors = 100;
     std::uint64_t MaxBits = 1'000'000'000;
@@ -77,6 +80,14 @@ struct WeightedEstimate {
     double Seconds = 0;
 };
 
+// What a point of the Lorentzian channel ran with: the equaliser designed
+// for its noise, and the channel's matched-filter distance.
+struct LorentzianPoint {
+    Equaliser Design;
+    double MatchedFilterDistance = 0;
+    double Jitter = 0;
+};
+
 struct PointResult {
     double SnrDb = 0;
     double Sigma = 0;
@@ -84,6 +95,7 @@ struct PointResult {
     std::array<ErrorTally, DetectorKinds> Tallies{};
     StopReason Reason = StopReason::Errors;
     double Seconds = 0;
+    std::optional<LorentzianPoint> Lorentzian;  // on the Lorentzian channel
     // The detectors measured by importance sampling; Bits and Tallies hold
     // the others'.
     std::array<std::optional<WeightedEstimate>, DetectorKinds> Weighted{};

@@ -40,9 +40,9 @@ NormalPair BoxMullerTail(std::uint32_t radiusWord, std::uint32_t tailWord, std::
 // Q + i, and (word 2, word 3) for samples 2Q + i and 3Q + i; tail word 0 or 1
 // of the same counter in the NoiseTail stream serves the first or the second
 // pair.
-struct NoiseStreams {
-    Stream Pairs = Stream::Noise;
-    Stream Tail = Stream::NoiseTail;
-};
 void GaussianChunk(RandomKey key, std::uint64_t block, std::uint32_t chunk, float sigma, float* out,
-                   Simd simd = BestSimd(), NoiseStreams streams = {});
+                   Simd simd = BestSimd());
+
+// The same from other streams: `pairs` in place of Noise, `tail` of NoiseTail.
+void GaussianChunk(RandomKey key, Stream pairs, Stream tail, std::uint64_t block, std::uint32_t chunk, float sigma,
+                   float* out, Simd simd = BestSimd());

@@ -3,15 +3,10 @@
 // the weights assume, and the scaling of the weights into a double's range.
 #pragma once
 
-#include "ber/gaussian.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-
-// The streams of the biased blocks' noise, apart from Monte Carlo's.
-inline constexpr NoiseStreams BiasStreams{Stream::BiasedNoise, Stream::BiasedNoiseTail};
 
 // Noise of standard deviation sigma, shifted by mu: the ratio of the shifted
 // density to the unshifted one at n, q(n) / p(n) = exp((mu n - mu^2 / 2) / sigma^2),

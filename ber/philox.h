@@ -27,11 +27,13 @@ enum class Stream : std::uint32_t {
     DataBits = 3,     // the data bits, 128 a counter
     WanderPhase = 4,  // the baseline wander's phase, one a block
     Asperity = 5,     // the thermal asperities' strike times
+    Jitter = 6,       // the Lorentzian channel's transition jitter, as Noise is drawn
+    JitterTail = 7,   // and its tail words, as NoiseTail
     // Importance sampling's own numbers, apart from the Monte Carlo runs'.
-    BiasChoice = 6,     // which bias a trial or a sample takes
-    BiasedData = 7,     // the data bits, as DataBits
-    BiasedNoise = 8,    // the noise before its shift, as Noise
-    BiasedNoiseTail = 9,
+    BiasChoice = 8,       // which bias a trial or a sample takes
+    BiasedData = 9,       // the data bits, as DataBits
+    BiasedNoise = 10,     // the noise before its shift, as Noise
+    BiasedNoiseTail = 11,
 };
 
 using PhiloxWords = std::array<std::uint32_t, 4>;

@@ -61,7 +61,8 @@ public:
         double weighted = 0;
         for (int start = 0; start < BlockBits; start += NoiseChunk) {
             const auto chunk = static_cast<std::uint32_t>(start / NoiseChunk);
-            GaussianChunk(plan_.Key, block, chunk, plan_.Sigma, noise_.data(), simd_, BiasStreams);
+            GaussianChunk(plan_.Key, Stream::BiasedNoise, Stream::BiasedNoiseTail, block, chunk, plan_.Sigma,
+                          noise_.data(), simd_);
             PhiloxRun(plan_.Key, Stream::BiasChoice, block, chunk * Counters, Counters,
                       {choice_[0].data(), choice_[1].data(), choice_[2].data(), choice_[3].data()}, simd_);
             Pr4Levels(precoded_, start, samples_);

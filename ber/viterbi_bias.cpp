@@ -102,8 +102,8 @@ public:
         constexpr int TrialsPerChunk = NoiseChunk / TrialSamples;
         for (int t = 0; t < TrialsPerBlock; ++t) {
             if (t % TrialsPerChunk == 0) {
-                GaussianChunk(plan_.Key, block, static_cast<std::uint32_t>(t / TrialsPerChunk), plan_.Sigma,
-                              noise_.data(), simd_, BiasStreams);
+                GaussianChunk(plan_.Key, Stream::BiasedNoise, Stream::BiasedNoiseTail, block,
+                              static_cast<std::uint32_t>(t / TrialsPerChunk), plan_.Sigma, noise_.data(), simd_);
             }
             const float* noise = noise_.data() + (t % TrialsPerChunk) * TrialSamples;
             const PhiloxWords choice = PhiloxAt(plan_.Key, Stream::BiasChoice, block, static_cast<std::uint32_t>(t));

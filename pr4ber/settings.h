@@ -40,6 +40,13 @@ inline constexpr const char* MethodChoices = "monte-carlo, importance, auto";
 // The precision at which importance sampling stops unless told otherwise.
 inline constexpr double DefaultPrecision = 0.1;
 
+// The channel in words: for the table's header, "ideal PR4 ..." or
+// "Lorentzian, density 2 (PW50/T), ...", with its SNR convention.
+std::string DescribeChannel(const ReadChannel& channel);
+// The same in a few words, for the plot's title: "ideal PR4 channel",
+// "Lorentzian channel, density 2, 11-tap equaliser".
+std::string NameChannel(const ReadChannel& channel);
+
 // The chosen detectors, in the engine's order.
 std::vector<DetectorKind> ChosenDetectors(const EngineSettings& settings);
 

@@ -1,6 +1,7 @@
 #include "pr4ber/sweep_result.h"
 
 #include "ber/importance.h"
+#include "ber/recording_theory.h"
 #include "ber/theory.h"
 
 DetectorFigures Figures(const PointResult& point, DetectorKind kind, const EngineSettings& settings) {
@@ -30,12 +31,32 @@ DetectorFigures Figures(const PointResult& point, DetectorKind kind, const Engin
         f.Reason = point.Reason;
     }
     // The formulas hold for Gaussian noise alone; with a fault there is no theory.
-    if (!settings.Faults.Any()) f.Theory = TheoreticalBer(kind, point.Sigma, settings.ViterbiDelay);
+    if (!settings.Faults.Any()) {
+        f.Theory = point.Lorentzian ? LorentzianTheory(kind, *point.Lorentzian, point.Sigma)
+                                    : TheoreticalBer(kind, point.Sigma, settings.ViterbiDelay);
+    }
     return f;
 }
 
 const char* MethodName(const DetectorFigures& figures) {
     return SamplingMethodName(figures.Weighted ? SamplingMethod::Importance : SamplingMethod::MonteCarlo);
+}
+
+std::string TheoryLabelFor(DetectorKind kind, const EngineSettings& settings) {
+    if (settings.Faults.Any()) return "";
+    if (settings.Channel.Lorentzian()) return LorentzianTheoryLabel(kind, settings.Channel.Jitter > 0);
+    return TheoryLabel(kind, settings.ViterbiDelay);
+}
+
+std::optional<double> TheoryAt(DetectorKind kind, const EngineSettings& settings, double snrDb) {
+    if (settings.Faults.Any()) return std::nullopt;
+    const double sigma = SigmaForSnr(snrDb);
+    const ReadChannel& channel = settings.Channel;
+    if (!channel.Lorentzian()) return TheoreticalBer(kind, sigma, settings.ViterbiDelay);
+    LorentzianPoint point{{}, MatchedFilterDistance(channel.Density), channel.Jitter};
+    // Only the fixed threshold's exact rate needs the equaliser.
+    if (kind == DetectorKind::Threshold && channel.Jitter == 0) point.Design = DesignEqualiser(channel, sigma);
+    return LorentzianTheory(kind, point, sigma);
 }
 
 double MegabitsPerSecond(const PointResult& point) {

@@ -1,10 +1,10 @@
 #include "pr4ber/table.h"
 
 #include "ber/block.h"
-#include "ber/theory.h"
 #include "pr4ber/format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -37,6 +37,12 @@ ResultTable::ResultTable(const RunSettings& settings, int threads, int processes
     const Column bits{"bits", bitsWidth};
     groups_.push_back({"point", {{"SNR dB", 6}, {"sigma", 6}}});
     if (!Mixed()) groups_.back().Columns.push_back(bits);
+    // The Lorentzian channel's equaliser, designed afresh for each point:
+    // its noise enhancement and residual ISI.
+    if (settings.Engine.Channel.Lorentzian()) {
+        groups_.back().Columns.push_back({"eq dB", 5});
+        groups_.back().Columns.push_back({"ISI", 5});
+    }
     for (DetectorKind kind : ChosenDetectors(settings.Engine)) {
         Group g{std::string(DetectorTitle(kind)), {}};
         if (Mixed()) g.Columns = {{"by", 2}, bits};
@@ -52,9 +58,7 @@ ResultTable::ResultTable(const RunSettings& settings, int threads, int processes
     }
 }
 
-bool ResultTable::HasTheory(DetectorKind kind) const {
-    return !settings_.Engine.Faults.Any() && !TheoryLabel(kind, settings_.Engine.ViterbiDelay).empty();
-}
+bool ResultTable::HasTheory(DetectorKind kind) const { return !TheoryLabelFor(kind, settings_.Engine).empty(); }
 
 std::string ResultTable::Line(const std::vector<std::vector<std::string>>& cells, bool header) const {
     std::string line = header ? "#" : " ";
@@ -84,8 +88,13 @@ std::string ResultTable::Header() const {
             std::to_string(e.MaxBits) + " bits, " +
             (e.MaxSeconds > 0 ? "at most " + Duration(e.MaxSeconds) : std::string("no time limit")) +
             (Mixed() ? " each" : "") + "; " +
-            (processes_ > 1 ? std::to_string(processes_) + " processes of " : std::string()) +
-            std::to_string(threads_) + (threads_ == 1 ? " thread" : " threads") + (processes_ > 1 ? " each\n" : "\n");
+            (processes_ > 1 ? std::to_string(processes_) + " processes, " : std::string()) +
+            std::to_string(threads_) + (threads_ == 1 ? " thread" : " threads") + (processes_ > 1 ? " in all\n" : "\n");
+    text += "# channel: " + DescribeChannel(e.Channel) + '\n';
+    if (e.Channel.Lorentzian()) {
+        text += "# per point: the equaliser's noise enhancement (eq dB) and residual ISI (ISI, rms units); taps in "
+                "the JSON file\n";
+    }
     text += "# faults: " + DescribeFaults(e.Faults);
     if (e.Detectors[static_cast<int>(DetectorKind::Viterbi)]) {
         text += "; Viterbi decision delay " + std::to_string(e.ViterbiDelay) + " bits";
@@ -101,8 +110,7 @@ std::string ResultTable::Header() const {
     std::string theory;
     for (DetectorKind kind : ChosenDetectors(e)) {
         if (!HasTheory(kind)) continue;
-        theory += (theory.empty() ? "" : "; ") + std::string(DetectorTitle(kind)) + " " +
-                  TheoryLabel(kind, e.ViterbiDelay);
+        theory += (theory.empty() ? "" : "; ") + std::string(DetectorTitle(kind)) + " " + TheoryLabelFor(kind, e);
     }
     text += "# theory: " + (theory.empty() ? std::string(e.Faults.Any() ? "none with faults" : "none") : theory) +
             (Mixed() ? "; 95% intervals: MC from the error events, IS from the spread of its " +
@@ -137,6 +145,11 @@ std::string ResultTable::Row(const PointResult& point) const {
     std::vector<std::vector<std::string>> cells;
     cells.push_back({Shortest(point.SnrDb), Fixed(point.Sigma, 2)});
     if (!Mixed()) cells.back().push_back(std::to_string(point.Bits));
+    if (settings_.Engine.Channel.Lorentzian()) {
+        const Equaliser* eq = point.Lorentzian ? &point.Lorentzian->Design : nullptr;
+        cells.back().push_back(eq ? Fixed(10 * std::log10(eq->NoiseEnhancement), 2) : "-");
+        cells.back().push_back(eq ? Fixed(eq->ResidualIsiRms, 2) : "-");
+    }
     const auto stop = [](StopReason reason) {
         return reason == StopReason::Interrupted ? std::string("INCOMPLETE (interrupted)") : StopReasonName(reason);
     };
