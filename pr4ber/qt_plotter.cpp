@@ -30,15 +30,6 @@ constexpr int TheorySamples = 121;
 // A PNG's resolution as it says in its header: a screen's 96 dots per inch.
 constexpr int ScreenDotsPerMeter = static_cast<int>(96 / 0.0254);
 
-QCPScatterStyle::ScatterShape Marker(DetectorKind kind) {
-    switch (kind) {
-    case DetectorKind::SlidingWindow: return QCPScatterStyle::ssDisc;
-    case DetectorKind::Threshold: return QCPScatterStyle::ssSquare;
-    case DetectorKind::Viterbi: return QCPScatterStyle::ssTriangle;
-    }
-    return QCPScatterStyle::ssDisc;
-}
-
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 class QtPlotter final : public Plotter {
@@ -159,8 +150,8 @@ private:
                 QCPGraph* graph = plot.addGraph();
                 graph->setName(name);
                 graph->setPen(QPen(colour, 2));
-                graph->setScatterStyle(hollow ? QCPScatterStyle(Marker(kind), QPen(colour, 2), Qt::white, 10)
-                                              : QCPScatterStyle(Marker(kind), colour, colour, 9));
+                graph->setScatterStyle(hollow ? QCPScatterStyle(DetectorMarker(kind), QPen(colour, 2), Qt::white, 10)
+                                              : QCPScatterStyle(DetectorMarker(kind), colour, colour, 9));
                 graph->setData(points.snr, points.ber, true);
                 auto* bars = new QCPErrorBars(plot.xAxis, plot.yAxis);
                 bars->setDataPlottable(graph);
@@ -293,14 +284,5 @@ private:
 };
 
 }  // namespace
-
-QColor DetectorColour(DetectorKind kind) {
-    switch (kind) {
-    case DetectorKind::SlidingWindow: return QColor(31, 119, 180);
-    case DetectorKind::Threshold: return QColor(230, 120, 0);
-    case DetectorKind::Viterbi: return QColor(40, 150, 40);
-    }
-    return Qt::black;
-}
 
 std::unique_ptr<Plotter> MakeQtPlotter() { return std::make_unique<QtPlotter>(); }

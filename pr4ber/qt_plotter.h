@@ -4,13 +4,9 @@
 // the faults in effect. It draws without a display.
 #pragma once
 
+#include "pr4ber/plot_style.h"
 #include "pr4ber/plotter.h"
-
-#include <QColor>
 
 // Starts Qt for drawing, on the offscreen platform unless QT_QPA_PLATFORM
 // names another: a plot is a file and needs no display.
 std::unique_ptr<Plotter> MakeQtPlotter();
-
-// Each detector's colour, of its curve, markers and error bars.
-QColor DetectorColour(DetectorKind kind);

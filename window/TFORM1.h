@@ -57,6 +57,10 @@ inline const TFormDescription<TForm1> TFORM1 = {
             {&TForm1::Fixedthreshold1, "Fixedthreshold1", "Fixed threshold", false,
              &TForm1::Slidingwindow1Click},
         }},
+        {&TForm1::Measure1, "Measure1", "&Measure", &TForm1::Measure1Click, {
+            {&TForm1::Eyediagram1, "Eyediagram1", "&Eye diagram...", false,
+             &TForm1::Eyediagram1Click},
+        }},
     }},
 };
 // clang-format on
