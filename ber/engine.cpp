@@ -1,5 +1,6 @@
 #include "ber/engine.h"
 
+#include "ber/batches.h"
 #include "ber/theory.h"
 
 #include <algorithm>
@@ -226,31 +227,16 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
         return true;
     };
 
-    std::uint64_t nextBlock = 0;
-    std::uint64_t batchBlocks = 1;
+    Batches batches(maxBlocks, settings_.MaxBatchBlocks, team);
     std::vector<BlockTally> tallies;
     for (;;) {
-        const std::uint64_t size = std::min(batchBlocks, maxBlocks - nextBlock);
-        // This process's share: the blocks at places Rank, Rank + Size, ...
-        const std::uint64_t mine =
-            size > static_cast<std::uint64_t>(team.Rank) ? (size - team.Rank + team.Size - 1) / team.Size : 0;
-        tallies.assign(mine, BlockTally{});
-        std::atomic<std::uint64_t> next{0};
-        std::atomic<bool> abandoned{false};
-        pool_->Run([&](int worker) {
-            for (;;) {
-                if (cancelled()) {
-                    abandoned = true;
-                    return;
-                }
-                const std::uint64_t j = next.fetch_add(1);
-                if (j >= mine) return;
-                const std::uint64_t block = nextBlock + j * team.Size + team.Rank;
-                tallies[j] = simulators[worker]->Run(block, countedBits(block));
-                if (progress) {
-                    progress->Bits += tallies[j].Bits;
-                    for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] += tallies[j].Detectors[d].Errors;
-                }
+        tallies.assign(batches.Mine(), BlockTally{});
+        const bool whole = batches.Run(*this, cancelled, [&](int worker, std::uint64_t j) {
+            const std::uint64_t block = batches.Block(j);
+            tallies[j] = simulators[worker]->Run(block, countedBits(block));
+            if (progress) {
+                progress->Bits += tallies[j].Bits;
+                for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] += tallies[j].Detectors[d].Errors;
             }
         });
 
@@ -262,7 +248,7 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
                 sum.Events(d) += t.Detectors[d].Events;
             }
         }
-        sum.Cancelled() = abandoned || cancelled();
+        sum.Cancelled() = !whole || cancelled();
         sum.OutOfTime() = settings_.MaxSeconds > 0 && elapsed() >= settings_.MaxSeconds;
         if (team.Sum) team.Sum(sum.values);
 
@@ -283,21 +269,11 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
                 if (settings_.Precision > 0 && t.Errors > 0) progress->RelativeHalfWidth[d] = RelativeHalfWidth(result.Bits, t);
             }
         }
-        nextBlock += size;
-
-        if (reachedTarget()) {
-            result.Reason = settings_.Precision > 0 ? StopReason::Precision : StopReason::Errors;
+        const StopReason target = settings_.Precision > 0 ? StopReason::Precision : StopReason::Errors;
+        if (const auto stop = batches.Next(reachedTarget(), target, sum.OutOfTime() > 0)) {
+            result.Reason = *stop;
             break;
         }
-        if (nextBlock >= maxBlocks) {
-            result.Reason = StopReason::BitLimit;
-            break;
-        }
-        if (sum.OutOfTime() > 0) {
-            result.Reason = StopReason::TimeLimit;
-            break;
-        }
-        batchBlocks = std::min<std::uint64_t>(2 * batchBlocks, settings_.MaxBatchBlocks);
     }
     result.Seconds = elapsed();
     return result;

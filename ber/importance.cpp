@@ -1,6 +1,7 @@
 #include "ber/importance.h"
 
 #include "ber/batch_means.h"
+#include "ber/batches.h"
 #include "ber/block.h"
 #include "ber/theory.h"
 
@@ -140,40 +141,26 @@ WeightedEstimate RunImportanceSampling(Engine& engine, DetectorKind kind, double
     WeightedEstimate estimate;
     BatchMeans means;
     const std::uint64_t maxBlocks = (settings.MaxBits + BlockBits - 1) / BlockBits;
-    std::uint64_t nextBlock = 0;
-    std::uint64_t batchBlocks = 1;
+    Batches batches(maxBlocks, settings.MaxBatchBlocks, team);
     std::vector<WeightedBlock> blocks;
     for (;;) {
-        const std::uint64_t size = std::min(batchBlocks, maxBlocks - nextBlock);
-        const std::uint64_t mine =
-            size > static_cast<std::uint64_t>(team.Rank) ? (size - team.Rank + team.Size - 1) / team.Size : 0;
-        blocks.assign(mine, WeightedBlock{});
-        std::atomic<std::uint64_t> next{0};
-        std::atomic<bool> abandoned{false};
-        engine.RunOnWorkers([&](int worker) {
-            for (;;) {
-                if (cancelled()) {
-                    abandoned = true;
-                    return;
-                }
-                const std::uint64_t j = next.fetch_add(1);
-                if (j >= mine) return;
-                blocks[j] = simulators[worker]->Run(nextBlock + j * team.Size + team.Rank);
-                if (progress) {
-                    progress->Bits += blocks[j].Bits;
-                    progress->Errors[d] += blocks[j].Hits.Errors;
-                }
+        blocks.assign(batches.Mine(), WeightedBlock{});
+        const bool whole = batches.Run(engine, cancelled, [&](int worker, std::uint64_t j) {
+            blocks[j] = simulators[worker]->Run(batches.Block(j));
+            if (progress) {
+                progress->Bits += blocks[j].Bits;
+                progress->Errors[d] += blocks[j].Hits.Errors;
             }
         });
 
-        BiasedBatchSum sum(size);
-        for (std::uint64_t j = 0; j < mine; ++j) {
+        BiasedBatchSum sum(batches.Size());
+        for (std::uint64_t j = 0; j < blocks.size(); ++j) {
             sum.Bits() += blocks[j].Bits;
             sum.Errors() += blocks[j].Hits.Errors;
             sum.Events() += blocks[j].Hits.Events;
-            sum.SetWeighted(j * team.Size + team.Rank, blocks[j].Weighted);
+            sum.SetWeighted(batches.Place(j), blocks[j].Weighted);
         }
-        sum.Cancelled() = abandoned || cancelled();
+        sum.Cancelled() = !whole || cancelled();
         sum.OutOfTime() = settings.MaxSeconds > 0 && Seconds(started) >= settings.MaxSeconds;
         if (team.Sum) team.Sum(sum.Values());
 
@@ -181,32 +168,22 @@ WeightedEstimate RunImportanceSampling(Engine& engine, DetectorKind kind, double
             estimate.Reason = StopReason::Interrupted;
             break;
         }
-        for (std::uint64_t b = 0; b < size; ++b) means.Add(sum.Weighted(b));
+        for (std::uint64_t b = 0; b < batches.Size(); ++b) means.Add(sum.Weighted(b));
         estimate.Bits += sum.Bits();
-        estimate.Blocks += size;
+        estimate.Blocks += batches.Size();
         estimate.Hits += ErrorTally{sum.Errors(), sum.Events()};
-        nextBlock += size;
         const std::optional<double> half = means.HalfWidth();
         if (progress) {
             progress->Bits = estimate.Bits;
             progress->Errors[d] = estimate.Hits.Errors;
             progress->RelativeHalfWidth[d] = half && means.Mean() > 0 ? *half / means.Mean() : 0;
         }
-
-        if (estimate.Blocks >= MinimumBlocks && estimate.Hits.Errors >= MinimumHits && means.Mean() > 0 &&
-            *half <= settings.Precision * means.Mean()) {
-            estimate.Reason = StopReason::Precision;
+        const bool precise = estimate.Blocks >= MinimumBlocks && estimate.Hits.Errors >= MinimumHits &&
+                             means.Mean() > 0 && *half <= settings.Precision * means.Mean();
+        if (const auto stop = batches.Next(precise, StopReason::Precision, sum.OutOfTime() > 0)) {
+            estimate.Reason = *stop;
             break;
         }
-        if (nextBlock >= maxBlocks) {
-            estimate.Reason = StopReason::BitLimit;
-            break;
-        }
-        if (sum.OutOfTime() > 0) {
-            estimate.Reason = StopReason::TimeLimit;
-            break;
-        }
-        batchBlocks = std::min<std::uint64_t>(2 * batchBlocks, settings.MaxBatchBlocks);
     }
 
     // Back from a block's scaled weighted count to a rate.
