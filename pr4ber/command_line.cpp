@@ -250,7 +250,8 @@ void CheckRunSettings(const RunSettings& s) {
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err, bool checkOutputs) {
     CLI::App app{"pr4ber measures the bit error rates of the PR4 channel's detectors (the sliding\n"
-                 "window, a fixed threshold and Viterbi) against the SNR, by Monte Carlo or by importance sampling.",
+                 "window, a fixed threshold and Viterbi) against the SNR, by Monte Carlo or\n"
+                 "importance sampling.",
                  "pr4ber"};
     app.footer(Examples);
     app.set_version_flag("--version", std::string("pr4ber ") + ProgramVersion());
@@ -287,7 +288,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         "at most this many bits per point, up to 1e15 (default " +
             std::to_string(defaults.MaxBits) + ")");
     CLI::Option* maxTimeOption = option("--max-time", maxTime, "SECONDS",
-        "at most this long per point (default 0: no limit)");
+        "at most this long per point, and by importance sampling for each detector's run (default 0: no "
+        "limit)");
     CLI::Option* seedOption = option("--seed", seed, "N",
         "the random seed, 0 to 4294967295 (default " + std::to_string(defaults.Seed) + ")");
     CLI::Option* threadsOption = option("--threads", threads, "N",
