@@ -198,6 +198,14 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
     for (int w = 0; w < pool_->Workers(); ++w) {
         simulators.push_back(std::make_unique<BlockSimulator>(plan));
     }
+    // Each worker's events and margins of the batch under way, kept only
+    // once the batch is. The margins' scale follows the noise the detectors
+    // see: behind an equaliser, its output's.
+    const double seen = result.Lorentzian ? std::hypot(result.Sigma * std::sqrt(result.Lorentzian->Design.NoiseEnhancement),
+                                                       result.Lorentzian->Design.JitterNoiseRms)
+                                          : result.Sigma;
+    std::vector<ErrorDetail> details(simulators.size(), ErrorDetail(seen));
+    result.Detail = ErrorDetail(seen);
 
     const Cooperation solo;
     const Cooperation& team = control.Team ? *control.Team : solo;
@@ -231,9 +239,15 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
     std::vector<BlockTally> tallies;
     for (;;) {
         tallies.assign(batches.Mine(), BlockTally{});
+        // Margins no smaller than the smallest kept so far cannot join them.
+        for (ErrorDetail& detail : details) {
+            for (int d = 0; d < DetectorKinds; ++d) {
+                detail.Margins[d].SmallestBound = result.Detail.Margins[d].SmallestTop();
+            }
+        }
         const bool whole = batches.Run(*this, cancelled, [&](int worker, std::uint64_t j) {
             const std::uint64_t block = batches.Block(j);
-            tallies[j] = simulators[worker]->Run(block, countedBits(block));
+            tallies[j] = simulators[worker]->Run(block, countedBits(block), &details[worker]);
             if (progress) {
                 progress->Bits += tallies[j].Bits;
                 for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] += tallies[j].Detectors[d].Errors;
@@ -256,6 +270,10 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
             result.Reason = StopReason::Interrupted;
             break;
         }
+        for (ErrorDetail& detail : details) {
+            result.Detail += detail;
+            detail.Clear();
+        }
         result.Bits += sum.Bits();
         for (int d = 0; d < DetectorKinds; ++d) {
             result.Tallies[d].Errors += sum.Errors(d);
@@ -275,6 +293,7 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
             break;
         }
     }
+    SumOverTeam(result.Detail, team);
     result.Seconds = elapsed();
     return result;
 }

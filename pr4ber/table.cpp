@@ -48,6 +48,7 @@ ResultTable::ResultTable(const RunSettings& settings, int threads, int processes
         if (Mixed()) g.Columns = {{"by", 2}, bits};
         g.Columns.insert(g.Columns.end(), {{"errors", 8}, {"BER", 8}, {"95% low", 7}, {"95% high", 8}});
         if (HasTheory(kind)) g.Columns.push_back({"theory", 8});
+        if (kind == DetectorKind::Viterbi) g.Columns.push_back({"predicted", 9});
         if (Mixed()) g.Columns.push_back({"stop", 9, true});
         groups_.push_back(g);
     }
@@ -116,6 +117,12 @@ std::string ResultTable::Header() const {
             (Mixed() ? "; 95% intervals: MC from the error events, IS from the spread of its " +
                            std::to_string(BlockBits) + "-bit blocks, whose errors are those under the bias\n"
                      : "; 95% intervals from the error events\n");
+    text += "# error events: errors at most " + std::to_string(EventGap) + " bits apart";
+    if (e.Detectors[static_cast<int>(DetectorKind::Viterbi)]) {
+        text += "; predicted: the Viterbi rate from the Gaussian tail of its margins";
+        if (Mixed()) text += " (by Monte Carlo only)";
+    }
+    text += '\n';
 
     // Group titles centred over their columns, then the column titles,
     // between rules of the same shape.
@@ -161,6 +168,7 @@ std::string ResultTable::Row(const PointResult& point) const {
                            OrDash(f.Interval ? std::optional(f.Interval->Low) : std::nullopt, 2),
                            OrDash(f.Interval ? std::optional(f.Interval->High) : std::nullopt, 2)});
         if (HasTheory(kind)) c.push_back(OrDash(f.Theory, 2));
+        if (kind == DetectorKind::Viterbi) c.push_back(OrDash(f.Predicted ? std::optional(f.Predicted->Ber) : std::nullopt, 2));
         if (Mixed()) c.push_back(f.Reason == StopReason::Interrupted ? "INCOMPLETE" : StopReasonName(f.Reason));
         cells.push_back(c);
     }
