@@ -5,6 +5,7 @@
 // leans on.
 #include "ber/batch_means.h"
 #include "ber/importance.h"
+#include "ber/margin_prediction.h"
 #include "ber/theory.h"
 #include "tests/support/thread_team.h"
 
@@ -172,6 +173,28 @@ TEST(ViterbiFarBelow, TheDecisionDelayAddsItsOpenPaths) {
         EXPECT_NEAR(ber / (bound + open), 1, 0.2) << snrDb << " dB";
         EXPECT_GT(ber, overBound * bound) << snrDb << " dB";
     }
+}
+
+// Against the rate predicted from the Viterbi margins of a Monte Carlo run
+// (ber/margin_prediction.h), an estimate of its own. The margins are those
+// of the add-compare-selects, which the closed events decide, whatever the
+// delay. With a delay that leaves no path unmerged, importance sampling lies
+// within the prediction's interval (widened by 30 %); at the default delay
+// the paths still unmerged when a bit is decided, which no margin sees, make
+// the rate tens of times the prediction at 21 dB.
+TEST(ViterbiFarBelow, MeetsTheMarginsPredictionWhereTheirEventsAreAllThereAre) {
+    EngineSettings s;
+    s.Detectors = {false, false, true};
+    s.ViterbiDelay = ViterbiDetector::MaxDelay;
+    s.MaxBits = 50'000'000;
+    s.Threads = 2;
+    Engine counter(s);
+    const std::optional<MarginPrediction> predicted = PredictViterbiBer(counter.RunPoint(21));
+    ASSERT_TRUE(predicted);
+    const double closed = ViterbiBer(21, ViterbiDetector::MaxDelay);
+    EXPECT_GT(closed, 0.7 * predicted->Low) << "predicted " << predicted->Ber;
+    EXPECT_LT(closed, 1.3 * predicted->High) << "predicted " << predicted->Ber;
+    EXPECT_GT(ViterbiBer(21, ViterbiDetector::DefaultDelay), 10 * predicted->High);
 }
 
 // The sign that the bias is efficient: the relative error of a fixed number
