@@ -3,22 +3,24 @@
 #include <algorithm>
 #include <atomic>
 
-Batches::Batches(std::uint64_t maxBlocks, int maxBatchBlocks, const Cooperation& team)
-    : maxBlocks_(maxBlocks), maxBatchBlocks_(static_cast<std::uint64_t>(maxBatchBlocks)), team_(team) {
+Batches::Batches(std::uint64_t maxBlocks, int maxBatchBlocks, int rank, int processes)
+    : maxBlocks_(maxBlocks),
+      maxBatchBlocks_(static_cast<std::uint64_t>(maxBatchBlocks)),
+      rank_(static_cast<std::uint64_t>(rank)),
+      processes_(static_cast<std::uint64_t>(processes)) {
     Begin();
 }
 
 void Batches::Begin() {
     size_ = std::min(batch_, maxBlocks_ - first_);
-    const auto rank = static_cast<std::uint64_t>(team_.Rank);
-    mine_ = size_ > rank ? (size_ - rank + team_.Size - 1) / team_.Size : 0;
+    mine_ = size_ > rank_ ? (size_ - rank_ + processes_ - 1) / processes_ : 0;
 }
 
-bool Batches::Run(Engine& engine, const std::function<bool()>& cancelled,
+bool Batches::Run(const std::function<void(const Job&)>& onWorkers, const std::function<bool()>& cancelled,
                   const std::function<void(int, std::uint64_t)>& job) const {
     std::atomic<std::uint64_t> next{0};
     std::atomic<bool> abandoned{false};
-    engine.RunOnWorkers([&](int worker) {
+    onWorkers([&](int worker) {
         for (;;) {
             if (cancelled()) {
                 abandoned = true;
@@ -32,11 +34,11 @@ bool Batches::Run(Engine& engine, const std::function<bool()>& cancelled,
     return !abandoned;
 }
 
-std::optional<StopReason> Batches::Next(bool reached, StopReason reachedReason, bool outOfTime) {
+std::optional<Batches::End> Batches::Next(bool reached, bool outOfTime) {
     first_ += size_;
-    if (reached) return reachedReason;
-    if (first_ >= maxBlocks_) return StopReason::BitLimit;
-    if (outOfTime) return StopReason::TimeLimit;
+    if (reached) return End::Reached;
+    if (first_ >= maxBlocks_) return End::BitLimit;
+    if (outOfTime) return End::TimeLimit;
     batch_ = std::min(2 * batch_, maxBatchBlocks_);
     Begin();
     return std::nullopt;

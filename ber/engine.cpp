@@ -1,6 +1,5 @@
 #include "ber/engine.h"
 
-#include "ber/batches.h"
 #include "ber/theory.h"
 
 #include <algorithm>
@@ -156,6 +155,15 @@ const char* StopReasonName(StopReason reason) {
     return "?";
 }
 
+StopReason StopReasonOf(Batches::End end, StopReason reached) {
+    switch (end) {
+    case Batches::End::Reached: return reached;
+    case Batches::End::BitLimit: return StopReason::BitLimit;
+    case Batches::End::TimeLimit: return StopReason::TimeLimit;
+    }
+    return reached;
+}
+
 Engine::Engine(const EngineSettings& settings) : settings_(settings) {
     if (const std::string fault = CheckSettings(settings); !fault.empty()) {
         throw std::invalid_argument(fault);
@@ -235,7 +243,7 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
         return true;
     };
 
-    Batches batches(maxBlocks, settings_.MaxBatchBlocks, team);
+    Batches batches(maxBlocks, settings_.MaxBatchBlocks, team.Rank, team.Size);
     std::vector<BlockTally> tallies;
     for (;;) {
         tallies.assign(batches.Mine(), BlockTally{});
@@ -245,7 +253,8 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
                 detail.Margins[d].SmallestBound = result.Detail.Margins[d].SmallestTop();
             }
         }
-        const bool whole = batches.Run(*this, cancelled, [&](int worker, std::uint64_t j) {
+        const bool whole = batches.Run([&](const Batches::Job& job) { pool_->Run(job); }, cancelled,
+                                       [&](int worker, std::uint64_t j) {
             const std::uint64_t block = batches.Block(j);
             tallies[j] = simulators[worker]->Run(block, countedBits(block), &details[worker]);
             if (progress) {
@@ -287,9 +296,8 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
                 if (settings_.Precision > 0 && t.Errors > 0) progress->RelativeHalfWidth[d] = RelativeHalfWidth(result.Bits, t);
             }
         }
-        const StopReason target = settings_.Precision > 0 ? StopReason::Precision : StopReason::Errors;
-        if (const auto stop = batches.Next(reachedTarget(), target, sum.OutOfTime() > 0)) {
-            result.Reason = *stop;
+        if (const auto end = batches.Next(reachedTarget(), sum.OutOfTime() > 0)) {
+            result.Reason = StopReasonOf(*end, settings_.Precision > 0 ? StopReason::Precision : StopReason::Errors);
             break;
         }
     }

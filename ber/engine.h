@@ -17,6 +17,7 @@
 // the same batches, and the sliding window by Monte Carlo as above.
 #pragma once
 
+#include "ber/batches.h"
 #include "ber/block.h"
 #include "ber/detectors.h"
 #include "ber/error_counter.h"
@@ -65,6 +66,9 @@ std::string CheckSettings(const EngineSettings& settings);
 
 enum class StopReason { Errors, BitLimit, TimeLimit, Interrupted, Precision };
 const char* StopReasonName(StopReason reason);
+
+// Why a run of batches ended, `reached` the reason of its own rule.
+StopReason StopReasonOf(Batches::End end, StopReason reached);
 
 // A rate measured by importance sampling: the mean over whole blocks of the
 // errors under the bias, each weighted by the likelihood ratio of the

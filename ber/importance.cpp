@@ -1,7 +1,6 @@
 #include "ber/importance.h"
 
 #include "ber/batch_means.h"
-#include "ber/batches.h"
 #include "ber/block.h"
 #include "ber/theory.h"
 
@@ -141,11 +140,12 @@ WeightedEstimate RunImportanceSampling(Engine& engine, DetectorKind kind, double
     WeightedEstimate estimate;
     BatchMeans means;
     const std::uint64_t maxBlocks = (settings.MaxBits + BlockBits - 1) / BlockBits;
-    Batches batches(maxBlocks, settings.MaxBatchBlocks, team);
+    Batches batches(maxBlocks, settings.MaxBatchBlocks, team.Rank, team.Size);
     std::vector<WeightedBlock> blocks;
     for (;;) {
         blocks.assign(batches.Mine(), WeightedBlock{});
-        const bool whole = batches.Run(engine, cancelled, [&](int worker, std::uint64_t j) {
+        const bool whole = batches.Run([&](const Batches::Job& job) { engine.RunOnWorkers(job); }, cancelled,
+                                       [&](int worker, std::uint64_t j) {
             blocks[j] = simulators[worker]->Run(batches.Block(j));
             if (progress) {
                 progress->Bits += blocks[j].Bits;
@@ -180,8 +180,8 @@ WeightedEstimate RunImportanceSampling(Engine& engine, DetectorKind kind, double
         }
         const bool precise = estimate.Blocks >= MinimumBlocks && estimate.Hits.Errors >= MinimumHits &&
                              means.Mean() > 0 && *half <= settings.Precision * means.Mean();
-        if (const auto stop = batches.Next(precise, StopReason::Precision, sum.OutOfTime() > 0)) {
-            estimate.Reason = *stop;
+        if (const auto end = batches.Next(precise, sum.OutOfTime() > 0)) {
+            estimate.Reason = StopReasonOf(*end, StopReason::Precision);
             break;
         }
     }
