@@ -1,9 +1,15 @@
 // The error-rate engine per bit, beside its yardstick: the Gaussian noise
-// alone, the one stage no detector can do without. Ends with a Markdown
-// table of the rates and their ratios to the yardstick.
+// alone, the one stage no detector can do without. Then importance sampling
+// against plain Monte Carlo on one thread: how long a point takes to reach
+// +-10 % (95 %), and how long Monte Carlo would take for the same precision
+// at the speed it shows in the same run; and the relative error that a fixed
+// number of biased blocks reaches at 18 to 24 dB, the sign that the bias is
+// efficient. Ends with Markdown tables of the rates and their ratios to the
+// yardstick, and of importance sampling.
 #include "ber/block.h"
 #include "ber/engine.h"
 #include "ber/gaussian.h"
+#include "ber/importance.h"
 #include "ber/theory.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -166,19 +173,85 @@ void BM_IndependentPair(benchmark::State& state) {
 }
 BENCHMARK(BM_IndependentPair)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Passes every run on to the console and keeps each one's time per item; the
-// table gives the median of each benchmark's repetitions. This machine's
-// speed drifts from minute to minute, so run with
-// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true.
+// Importance sampling, one thread: biased blocks per counted bit, at the
+// points of the speed targets.
+void BM_Biased(benchmark::State& state, DetectorKind kind, double snrDb) {
+    EngineSettings settings;
+    const std::unique_ptr<BiasedBlocks> blocks = MakeBiasedBlocks(kind, MakeBiasPlan(settings, kind, snrDb));
+    std::uint64_t block = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(blocks->Run(block++));
+    state.SetItemsProcessed(state.iterations() * BlockBits);
+}
+BENCHMARK_CAPTURE(BM_Biased, threshold_24dB, DetectorKind::Threshold, 24.0);
+BENCHMARK_CAPTURE(BM_Biased, viterbi_20dB, DetectorKind::Viterbi, 20.0);
+
+constexpr double Precision = 0.1;
+
+// A whole point to +-10 % by importance sampling on one thread, timed by the
+// wall clock. Plain Monte Carlo reaches that precision at about
+// (1.96 / 0.1)^2 error events, so at least that many errors.
+void BM_ToPrecision(benchmark::State& state, DetectorKind kind, double snrDb) {
+    EngineSettings settings;
+    settings.Threads = 1;
+    settings.Method = SamplingMethod::Importance;
+    settings.Precision = Precision;
+    Engine engine(settings);
+    WeightedEstimate e;
+    for (auto _ : state) e = RunImportanceSampling(engine, kind, snrDb);
+    if (e.Reason != StopReason::Precision || !e.Interval) {
+        state.SkipWithError("the precision was not reached");
+        return;
+    }
+    state.counters["ber"] = e.Ber;
+    state.counters["bits"] = static_cast<double>(e.Bits);
+    state.counters["mc_bits"] = std::pow(1.96 / Precision, 2) / e.Ber;
+}
+BENCHMARK_CAPTURE(BM_ToPrecision, threshold_24dB, DetectorKind::Threshold, 24.0)
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ToPrecision, viterbi_20dB, DetectorKind::Viterbi, 20.0)
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ToPrecision, viterbi_22dB, DetectorKind::Viterbi, 22.0)
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The relative half-width of the interval after a fixed 64 blocks (4.2
+// million counted bits): not a time but a property of the bias, so run once.
+void BM_FixedSamples(benchmark::State& state, DetectorKind kind, double snrDb) {
+    EngineSettings settings;
+    settings.Threads = 1;
+    settings.Method = SamplingMethod::Importance;
+    settings.Precision = 1e-9;  // never reached: the 64 blocks decide
+    settings.MaxBits = 64 * BlockBits;
+    Engine engine(settings);
+    WeightedEstimate e;
+    for (auto _ : state) e = RunImportanceSampling(engine, kind, snrDb);
+    state.counters["ber"] = e.Ber;
+    state.counters["relative"] = e.Interval ? (e.Interval->High - e.Interval->Low) / 2 / e.Ber : 0;
+}
+BENCHMARK_CAPTURE(BM_FixedSamples, threshold_18dB, DetectorKind::Threshold, 18.0)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FixedSamples, threshold_24dB, DetectorKind::Threshold, 24.0)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FixedSamples, viterbi_18dB, DetectorKind::Viterbi, 18.0)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FixedSamples, viterbi_20dB, DetectorKind::Viterbi, 20.0)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FixedSamples, viterbi_22dB, DetectorKind::Viterbi, 22.0)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FixedSamples, viterbi_24dB, DetectorKind::Viterbi, 24.0)->Iterations(1);
+
+// Passes every run on to the console and keeps each one's time per item, or
+// its wall time and counters; the tables give the median of each
+// benchmark's repetitions. This machine's speed drifts from minute to
+// minute, so run with --benchmark_repetitions=9
+// --benchmark_enable_random_interleaving=true.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.benchmark_name();
             const auto items = run.counters.find("items_per_second");
             if (items != run.counters.end() && items->second.value > 0) {
-                samples_[run.benchmark_name()].push_back(1e9 / items->second.value);
+                samples_[name].push_back(1e9 / items->second.value);
+            } else {
+                seconds_[name].push_back(run.GetAdjustedRealTime() / 1e3);  // in milliseconds
+                for (const auto& [counter, value] : run.counters) counters_[name][counter] = value.value;
             }
             const auto ratio = run.counters.find("x_without");
             if (ratio != run.counters.end()) ratios_[run.benchmark_name()].push_back(ratio->second.value);
@@ -225,11 +298,41 @@ public:
             std::printf("Two threads against two independent engines: %.2f times their rate\n",
                         pair->second / two->second);
         }
+        ImportanceTables(floor);
     }
 
 private:
+    // A point to the precision beside Monte Carlo at the speed of the same
+    // run's blocks, and the relative error at fixed samples.
+    void ImportanceTables(double floor) {
+        std::printf("\n| Point to +-10 %% | BER | bits | seconds | x noise for the bits | Monte Carlo: at least bits "
+                    "| seconds | speed-up |\n|---|---:|---:|---:|---:|---:|---:|---:|\n");
+        for (auto& [name, values] : seconds_) {
+            if (!name.starts_with("BM_ToPrecision/")) continue;
+            std::sort(values.begin(), values.end());
+            const double seconds = values[values.size() / 2];
+            const std::map<std::string, double>& c = counters_[name];
+            const char* counted =
+                name.find("viterbi") != std::string::npos ? "BM_Channel/viterbi" : "BM_Channel/threshold";
+            if (!nsPerItem_.count(counted)) continue;
+            const double mcSeconds = c.at("mc_bits") * nsPerItem_[counted] * 1e-9;
+            std::printf("| %s | %.3g | %.3g | %.3f | %.0f | %.2g | %.2g (%.2g years) | %.2g |\n",
+                        name.substr(0, name.rfind('/')).c_str(), c.at("ber"), c.at("bits"), seconds,
+                        seconds / (c.at("bits") * floor * 1e-9), c.at("mc_bits"), mcSeconds,
+                        mcSeconds / (365.25 * 86400), mcSeconds / seconds);
+        }
+        std::printf("\n| 64 blocks (4.2 million bits) | BER | relative half-width |\n|---|---:|---:|\n");
+        for (const auto& [name, c] : counters_) {
+            if (!name.starts_with("BM_FixedSamples/")) continue;
+            std::printf("| %s | %.3g | %.3f |\n", name.substr(0, name.rfind('/')).c_str(), c.at("ber"),
+                        c.at("relative"));
+        }
+    }
+
     std::map<std::string, std::vector<double>> samples_, ratios_;
     std::map<std::string, double> nsPerItem_;
+    std::map<std::string, std::vector<double>> seconds_;
+    std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 }  // namespace

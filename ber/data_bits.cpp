@@ -20,13 +20,13 @@ constexpr std::array<std::uint64_t, 256> SpreadTable = [] {
 
 }  // namespace
 
-void DataBits(RandomKey key, std::uint64_t block, std::span<std::uint64_t> words, Simd simd) {
+void DataBits(RandomKey key, std::uint64_t block, std::span<std::uint64_t> words, Simd simd, Stream stream) {
     assert(words.size() % 2 == 0);
     constexpr std::size_t Run = 64;  // counters per Philox run, a multiple of PhiloxLanes
     static_assert(Run % PhiloxLanes == 0);
     alignas(64) std::array<std::array<std::uint32_t, Run>, 4> philox;
     for (std::size_t counter = 0; 2 * counter < words.size(); counter += Run) {
-        PhiloxRun(key, Stream::DataBits, block, static_cast<std::uint32_t>(counter), Run,
+        PhiloxRun(key, stream, block, static_cast<std::uint32_t>(counter), Run,
                   {philox[0].data(), philox[1].data(), philox[2].data(), philox[3].data()}, simd);
         const std::size_t end = std::min(Run, words.size() / 2 - counter);
         for (std::size_t i = 0; i < end; ++i) {

@@ -90,6 +90,12 @@ struct BatchSum {
 
 bool Finite(double v) { return std::isfinite(v); }
 
+// Half the width of a counted rate's 95 % interval, over the rate.
+double RelativeHalfWidth(std::uint64_t bits, const ErrorTally& tally) {
+    const RateInterval interval = ErrorRateInterval(bits, tally.Errors, tally.Events);
+    return (interval.High - interval.Low) / 2 / (static_cast<double>(tally.Errors) / static_cast<double>(bits));
+}
+
 }  // namespace
 
 std::string CheckSettings(const EngineSettings& s) {
@@ -125,6 +131,16 @@ std::string CheckSettings(const EngineSettings& s) {
         }
         if (!(c.Jitter >= 0 && c.Jitter <= MaxJitter)) return "the jitter must lie between 0 and 0.5 bit";
     }
+    if (!Finite(s.Precision) || s.Precision < 0 || s.Precision >= 1) {
+        return "the precision must be a fraction from 0 up to 1";
+    }
+    if (s.Method != SamplingMethod::MonteCarlo) {
+        if (s.Precision == 0) return "importance sampling needs a precision to stop at";
+        if (f.HasWander() || f.HasAsperity() || f.HasSamplingPhase()) {
+            return "importance sampling runs on the clean channel or with a DC offset only";
+        }
+        if (c.Lorentzian()) return "importance sampling runs on the ideal PR4 channel only";
+    }
     return {};
 }
 
@@ -134,8 +150,18 @@ const char* StopReasonName(StopReason reason) {
     case StopReason::BitLimit: return "bits";
     case StopReason::TimeLimit: return "time";
     case StopReason::Interrupted: return "interrupted";
+    case StopReason::Precision: return "precision";
     }
     return "?";
+}
+
+StopReason StopReasonOf(Batches::End end, StopReason reached) {
+    switch (end) {
+    case Batches::End::Reached: return reached;
+    case Batches::End::BitLimit: return StopReason::BitLimit;
+    case Batches::End::TimeLimit: return StopReason::TimeLimit;
+    }
+    return reached;
 }
 
 Engine::Engine(const EngineSettings& settings) : settings_(settings) {
@@ -151,7 +177,10 @@ Engine::~Engine() = default;
 
 int Engine::Threads() const { return pool_->Workers(); }
 
-PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
+void Engine::RunOnWorkers(const std::function<void(int)>& job) { pool_->Run(job); }
+
+PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorKinds>& detectors,
+                                  const RunControl& control) {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
@@ -164,7 +193,7 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
     plan.Key = PointKey(settings_.Seed, snrDb);
     plan.Sigma = static_cast<float>(result.Sigma);
     plan.Faults = settings_.Faults;
-    plan.Detectors = settings_.Detectors;
+    plan.Detectors = detectors;
     plan.ViterbiDelay = settings_.ViterbiDelay;
     plan.Channel = settings_.Channel;
     if (plan.Channel.Lorentzian()) {
@@ -193,6 +222,8 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
     if (progress) {
         progress->Bits = 0;
         for (auto& e : progress->Errors) e = 0;
+        for (auto& h : progress->RelativeHalfWidth) h = 0;
+        progress->Biased = -1;
     }
 
     const std::uint64_t maxBlocks = (settings_.MaxBits + BlockBits - 1) / BlockBits;
@@ -201,42 +232,34 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
     };
     const auto reachedTarget = [&] {
         for (int d = 0; d < DetectorKinds; ++d) {
-            if (settings_.Detectors[d] && result.Tallies[d].Errors < settings_.TargetErrors) return false;
+            if (!detectors[d]) continue;
+            const ErrorTally& t = result.Tallies[d];
+            if (settings_.Precision == 0) {
+                if (t.Errors < settings_.TargetErrors) return false;
+                continue;
+            }
+            if (t.Errors == 0 || RelativeHalfWidth(result.Bits, t) > settings_.Precision) return false;
         }
         return true;
     };
 
-    std::uint64_t nextBlock = 0;
-    std::uint64_t batchBlocks = 1;
+    Batches batches(maxBlocks, settings_.MaxBatchBlocks, team.Rank, team.Size);
     std::vector<BlockTally> tallies;
     for (;;) {
-        const std::uint64_t size = std::min(batchBlocks, maxBlocks - nextBlock);
-        // This process's share: the blocks at places Rank, Rank + Size, ...
-        const std::uint64_t mine =
-            size > static_cast<std::uint64_t>(team.Rank) ? (size - team.Rank + team.Size - 1) / team.Size : 0;
-        tallies.assign(mine, BlockTally{});
+        tallies.assign(batches.Mine(), BlockTally{});
         // Margins no smaller than the smallest kept so far cannot join them.
         for (ErrorDetail& detail : details) {
             for (int d = 0; d < DetectorKinds; ++d) {
                 detail.Margins[d].SmallestBound = result.Detail.Margins[d].SmallestTop();
             }
         }
-        std::atomic<std::uint64_t> next{0};
-        std::atomic<bool> abandoned{false};
-        pool_->Run([&](int worker) {
-            for (;;) {
-                if (cancelled()) {
-                    abandoned = true;
-                    return;
-                }
-                const std::uint64_t j = next.fetch_add(1);
-                if (j >= mine) return;
-                const std::uint64_t block = nextBlock + j * team.Size + team.Rank;
-                tallies[j] = simulators[worker]->Run(block, countedBits(block), &details[worker]);
-                if (progress) {
-                    progress->Bits += tallies[j].Bits;
-                    for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] += tallies[j].Detectors[d].Errors;
-                }
+        const bool whole = batches.Run([&](const Batches::Job& job) { pool_->Run(job); }, cancelled,
+                                       [&](int worker, std::uint64_t j) {
+            const std::uint64_t block = batches.Block(j);
+            tallies[j] = simulators[worker]->Run(block, countedBits(block), &details[worker]);
+            if (progress) {
+                progress->Bits += tallies[j].Bits;
+                for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] += tallies[j].Detectors[d].Errors;
             }
         });
 
@@ -248,7 +271,7 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
                 sum.Events(d) += t.Detectors[d].Events;
             }
         }
-        sum.Cancelled() = abandoned || cancelled();
+        sum.Cancelled() = !whole || cancelled();
         sum.OutOfTime() = settings_.MaxSeconds > 0 && elapsed() >= settings_.MaxSeconds;
         if (team.Sum) team.Sum(sum.values);
 
@@ -267,23 +290,16 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
         }
         if (progress) {
             progress->Bits = result.Bits;
-            for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] = result.Tallies[d].Errors;
+            for (int d = 0; d < DetectorKinds; ++d) {
+                const ErrorTally& t = result.Tallies[d];
+                progress->Errors[d] = t.Errors;
+                if (settings_.Precision > 0 && t.Errors > 0) progress->RelativeHalfWidth[d] = RelativeHalfWidth(result.Bits, t);
+            }
         }
-        nextBlock += size;
-
-        if (reachedTarget()) {
-            result.Reason = StopReason::Errors;
+        if (const auto end = batches.Next(reachedTarget(), sum.OutOfTime() > 0)) {
+            result.Reason = StopReasonOf(*end, settings_.Precision > 0 ? StopReason::Precision : StopReason::Errors);
             break;
         }
-        if (nextBlock >= maxBlocks) {
-            result.Reason = StopReason::BitLimit;
-            break;
-        }
-        if (sum.OutOfTime() > 0) {
-            result.Reason = StopReason::TimeLimit;
-            break;
-        }
-        batchBlocks = std::min<std::uint64_t>(2 * batchBlocks, settings_.MaxBatchBlocks);
     }
     SumOverTeam(result.Detail, team);
     result.Seconds = elapsed();
@@ -299,8 +315,11 @@ std::vector<PointResult> RunSweep(Engine& engine, std::span<const double> snrDb,
         const PointResult& point = results.back();
         if (finished) finished(point);
         if (!point.Complete()) break;
-        const bool errorFree = std::all_of(point.Tallies.begin(), point.Tallies.end(),
-                                           [](const ErrorTally& t) { return t.Errors == 0; });
+        bool errorFree = true;
+        for (int d = 0; d < DetectorKinds; ++d) {
+            const auto& weighted = point.Weighted[d];
+            errorFree = errorFree && (weighted ? weighted->Hits : point.Tallies[d]).Errors == 0;
+        }
         if (stopAtZero && errorFree) break;
     }
     return results;

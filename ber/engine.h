@@ -8,13 +8,21 @@
 // stops when every chosen detector has made TargetErrors errors, when it has
 // counted MaxBits bits (the last block counts only up to the limit), when it
 // has run MaxSeconds, or when it is cancelled; a cancelled point keeps the
-// batches it finished and is marked incomplete.
+// batches it finished and is marked incomplete. With a Precision, a point
+// stops instead when every detector's 95 % interval lies within that
+// fraction of its rate.
+//
+// By importance sampling (ber/importance.h), the threshold and Viterbi
+// detectors are measured each on its own biased samples, block by block in
+// the same batches, and the sliding window by Monte Carlo as above.
 #pragma once
 
+#include "ber/batches.h"
 #include "ber/block.h"
 #include "ber/detectors.h"
 #include "ber/error_counter.h"
 #include "ber/error_detail.h"
+#include "ber/interval.h"
 #include "channel/equaliser.h"
 #include "channel/faults.h"
 #include "channel/recording.h"
@@ -29,6 +37,13 @@
 #include <string>
 #include <vector>
 
+enum class SamplingMethod {
+    MonteCarlo,  // every detector on the same unbiased samples
+    Importance,  // the threshold and Viterbi detectors by importance sampling, the sliding window not
+    Auto,        // Monte Carlo where the theory expects it to reach the precision within the bit
+                 // limit, importance sampling beyond
+};
+
 struct EngineSettings {
     std::array<bool, DetectorKinds> Detectors{true, true, true};
     int ViterbiDelay = ViterbiDetector::DefaultDelay;
@@ -40,13 +55,35 @@ struct EngineSettings {
     double MaxSeconds = 0;  // 0: no time limit
     int Threads = 0;        // 0: every core
     int MaxBatchBlocks = 256;
+    SamplingMethod Method = SamplingMethod::MonteCarlo;
+    // The relative half-width of the 95 % interval at which a point stops,
+    // instead of TargetErrors; importance sampling needs one. 0: none.
+    double Precision = 0;
 };
 
 // What is wrong with the settings, or empty when they can run.
 std::string CheckSettings(const EngineSettings& settings);
 
-enum class StopReason { Errors, BitLimit, TimeLimit, Interrupted };
+enum class StopReason { Errors, BitLimit, TimeLimit, Interrupted, Precision };
 const char* StopReasonName(StopReason reason);
+
+// Why a run of batches ended, `reached` the reason of its own rule.
+StopReason StopReasonOf(Batches::End end, StopReason reached);
+
+// A rate measured by importance sampling: the mean over whole blocks of the
+// errors under the bias, each weighted by the likelihood ratio of the
+// unbiased and the biased noise and data.
+struct WeightedEstimate {
+    std::uint64_t Bits = 0;  // the bits counted, in whole blocks
+    std::uint64_t Blocks = 0;
+    ErrorTally Hits;  // the errors and events under the bias, unweighted
+    double Ber = 0;
+    // 95 %, from the spread of the blocks' rates (batch means); none until
+    // two blocks have run and one has erred.
+    std::optional<RateInterval> Interval;
+    StopReason Reason = StopReason::Precision;
+    double Seconds = 0;
+};
 
 // What a point of the Lorentzian channel ran with: the equaliser designed
 // for its noise, and the channel's matched-filter distance.
@@ -65,6 +102,9 @@ struct PointResult {
     StopReason Reason = StopReason::Errors;
     double Seconds = 0;
     std::optional<LorentzianPoint> Lorentzian;  // on the Lorentzian channel
+    // The detectors measured by importance sampling; Bits and Tallies hold
+    // the others'.
+    std::array<std::optional<WeightedEstimate>, DetectorKinds> Weighted{};
 
     bool Complete() const { return Reason != StopReason::Interrupted; }
 };
@@ -75,6 +115,12 @@ struct PointResult {
 struct LiveProgress {
     std::atomic<std::uint64_t> Bits{0};
     std::array<std::atomic<std::uint64_t>, DetectorKinds> Errors{};
+    // Under a precision: each detector's interval's half-width over its rate
+    // after the last batch (0 before there is one).
+    std::array<std::atomic<double>, DetectorKinds> RelativeHalfWidth{};
+    // The detector being importance sampled, whose own are Bits and Errors
+    // (those under the bias); -1 while the point runs by Monte Carlo.
+    std::atomic<int> Biased{-1};
 };
 
 // Several processes sharing the blocks of every batch: this one runs the
@@ -104,7 +150,17 @@ public:
     const EngineSettings& Settings() const { return settings_; }
     int Threads() const;
 
+    // A point by the settings' method.
     PointResult RunPoint(double snrDb, const RunControl& control = {});
+
+    // A point by plain Monte Carlo, for the detectors chosen in `detectors`
+    // alone.
+    PointResult RunMonteCarlo(double snrDb, const std::array<bool, DetectorKinds>& detectors,
+                              const RunControl& control = {});
+
+    // Runs job(worker) on every worker thread, the calling one as worker 0,
+    // and returns when all are done.
+    void RunOnWorkers(const std::function<void(int)>& job);
 
 private:
     class Pool;

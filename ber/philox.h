@@ -29,6 +29,11 @@ enum class Stream : std::uint32_t {
     Asperity = 5,     // the thermal asperities' strike times
     Jitter = 6,       // the Lorentzian channel's transition jitter, as Noise is drawn
     JitterTail = 7,   // and its tail words, as NoiseTail
+    // Importance sampling's own numbers, apart from the Monte Carlo runs'.
+    BiasChoice = 8,       // which bias a trial or a sample takes
+    BiasedData = 9,       // the data bits, as DataBits
+    BiasedNoise = 10,     // the noise before its shift, as Noise
+    BiasedNoiseTail = 11,
 };
 
 using PhiloxWords = std::array<std::uint32_t, 4>;

@@ -1,5 +1,6 @@
 #include "pr4ber/command_line.h"
 
+#include "ber/importance.h"
 #include "pr4ber/format.h"
 #include "pr4ber/json_file.h"
 #include "pr4ber/output_file.h"
@@ -94,6 +95,11 @@ const char* const Examples = R"(Examples:
       equaliser to PR4, beside the matched-filter bound
   pr4ber --snr 18:20:0.5 --detectors threshold,viterbi --max-bits 1e12 --json low.json --plot low.pdf
       a long run (hours) down to low error rates, every setting and count in low.json
+  pr4ber --snr 14:24:1 --method auto --plot low.png
+      Monte Carlo where it counts quickly, importance sampling beyond: the curves
+      down to 1e-20 in about a minute
+  pr4ber --snr 20,22,24 --detectors viterbi --method importance --precision 0.05
+      the Viterbi detector near 1e-11, 1e-15 and 1e-20, each to +-5 %, in seconds
   pr4ber --config low.json
       repeats that run, with the same counts
   mpirun --hostfile hosts --bind-to none pr4ber --config low.json
@@ -220,11 +226,37 @@ void CheckRunSettings(const RunSettings& s) {
         CheckRange("--jitter", c.Jitter, 0, MaxJitter, " bit periods");
     }
 
+    if (!std::isfinite(e.Precision) || e.Precision < 0 || e.Precision >= 1) {
+        throw UsageError("--precision " + Shortest(e.Precision) + " must lie between 0 and 1 (0.1 is +-10 %)");
+    }
+    if (e.Method != SamplingMethod::MonteCarlo) {
+        const std::string method = std::string("--method ") + SamplingMethodName(e.Method);
+        const char* fault = f.HasWander() ? "--wander" : f.HasAsperity() ? "--asperity" : f.HasSamplingPhase() ? "--phase" : nullptr;
+        if (fault) throw UsageError(method + " runs on the clean channel or with --dc-offset, not with " + fault);
+        if (c.Lorentzian()) throw UsageError(method + " runs on the ideal PR4 channel, not with --channel lorentzian");
+        if (e.Precision == 0) throw UsageError(method + " needs a --precision to stop at");
+        for (double snr : s.SnrDb) {
+            if (const std::string fault = CheckImportancePoint(e, snr); !fault.empty()) {
+                throw UsageError("--snr: " + fault);
+            }
+        }
+    }
+
     const OutputSettings& o = s.Output;
     CheckRange("--plot-size: WIDTH", o.PlotWidth, MinPlotSide, MaxPlotSide, " pixels");
     CheckRange("--plot-size: HEIGHT", o.PlotHeight, MinPlotSide, MaxPlotSide, " pixels");
     if (o.EventsSnrDb && std::find(s.SnrDb.begin(), s.SnrDb.end(), *o.EventsSnrDb) == s.SnrDb.end()) {
         throw UsageError("--events-snr " + Shortest(*o.EventsSnrDb) + " is not one of the points of --snr");
+    }
+    // Events and margins are kept by Monte Carlo alone.
+    if (!o.EventsPlot.empty()) {
+        const double snr = o.EventsSnrDb.value_or(s.SnrDb.back());
+        const std::array<bool, DetectorKinds> biased = ImportanceSampled(e, snr);
+        if (std::find(biased.begin(), biased.end(), true) != biased.end()) {
+            throw UsageError("--events-plot: at " + Shortest(snr) + " dB --method " + SamplingMethodName(e.Method) +
+                             " importance samples, which keeps no error events or margins; choose a point that Monte "
+                             "Carlo counts (--events-snr) or --method monte-carlo");
+        }
     }
 
     // The engine's own checks, as a last net for anything missed above.
@@ -234,7 +266,8 @@ void CheckRunSettings(const RunSettings& s) {
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err, bool checkOutputs) {
     CLI::App app{"pr4ber measures the bit error rates of the PR4 channel's detectors (the sliding\n"
-                 "window, a fixed threshold and Viterbi) against the SNR, by Monte Carlo.",
+                 "window, a fixed threshold and Viterbi) against the SNR, by Monte Carlo or\n"
+                 "importance sampling.",
                  "pr4ber"};
     app.footer(Examples);
     app.set_version_flag("--version", std::string("pr4ber ") + ProgramVersion());
@@ -242,6 +275,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
 
     std::string snr, detectors, viterbiDelay, errors, maxBits, maxTime, seed, threads, batchBlocks;
     std::string dcOffset, wander, asperity, phase, csv, json, plot, plotSize, config, eventsPlot, eventsSnr;
+    std::string method, precision;
     std::string channel, density, equaliserTaps, jitter;
     bool stopAtZero = false, quiet = false, progress = false;
     const EngineSettings defaults;
@@ -259,11 +293,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             std::to_string(defaults.ViterbiDelay) + ")");
     CLI::Option* errorsOption = option("--errors", errors, "N",
         "errors per detector before a point stops (default " + std::to_string(defaults.TargetErrors) + ")");
+    CLI::Option* methodOption = option("--method", method, "METHOD",
+        "monte-carlo (the default); importance: the fixed threshold and Viterbi by importance "
+        "sampling, each under its own bias, for rates far below 1e-9 (the sliding window by Monte "
+        "Carlo); auto: Monte Carlo where theory expects it to reach the precision within --max-bits, "
+        "importance sampling beyond");
+    CLI::Option* precisionOption = option("--precision", precision, "FRACTION",
+        "stop a point when every detector's 95% interval lies within +-FRACTION of its rate, 0 to 1 "
+        "(default 0.1 with importance sampling; with Monte Carlo in place of --errors)");
     CLI::Option* maxBitsOption = option("--max-bits", maxBits, "N",
         "at most this many bits per point, up to 1e15 (default " +
             std::to_string(defaults.MaxBits) + ")");
     CLI::Option* maxTimeOption = option("--max-time", maxTime, "SECONDS",
-        "at most this long per point (default 0: no limit)");
+        "at most this long per point, and by importance sampling for each detector's run (default 0: no "
+        "limit)");
     CLI::Option* seedOption = option("--seed", seed, "N",
         "the random seed, 0 to 4294967295 (default " + std::to_string(defaults.Seed) + ")");
     CLI::Option* threadsOption = option("--threads", threads, "N",
@@ -326,7 +369,29 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         if (given(snrOption)) s.SnrDb = ParseSnrList("--snr", snr);
         if (given(detectorsOption)) e.Detectors = ParseDetectors("--detectors", detectors);
         if (given(delayOption)) e.ViterbiDelay = ToInt(ParseCount("--viterbi-delay", viterbiDelay));
-        if (given(errorsOption)) e.TargetErrors = ParseCount("--errors", errors);
+        if (given(methodOption)) {
+            const std::optional<SamplingMethod> chosen = ParseMethod(Trim(method));
+            if (!chosen) {
+                throw UsageError("--method: unknown method '" + method + "' (choose from " + MethodChoices + ")");
+            }
+            e.Method = *chosen;
+        }
+        if (given(precisionOption)) {
+            e.Precision = ParseReal("--precision", precision);
+            if (!(e.Precision > 0 && e.Precision < 1)) {
+                throw UsageError("--precision " + Trim(precision) + " must lie between 0 and 1 (0.1 is +-10 %)");
+            }
+        }
+        if (given(errorsOption)) {
+            if (e.Method != SamplingMethod::MonteCarlo) {
+                throw UsageError(std::string("--errors: --method ") + SamplingMethodName(e.Method) +
+                                 " stops at --precision, not at a number of errors");
+            }
+            if (given(precisionOption)) throw UsageError("--errors and --precision are two ways to stop a point; give one");
+            e.TargetErrors = ParseCount("--errors", errors);
+            e.Precision = 0;
+        }
+        if (e.Method != SamplingMethod::MonteCarlo && e.Precision == 0) e.Precision = DefaultPrecision;
         if (given(maxBitsOption)) e.MaxBits = ParseCount("--max-bits", maxBits);
         if (given(maxTimeOption)) e.MaxSeconds = ParseReal("--max-time", maxTime);
         if (given(seedOption)) {

@@ -28,25 +28,26 @@ std::vector<std::string> ChannelCells(const ReadChannel& channel, const PointRes
 std::string ResultCsv(const SweepResult& result) {
     // The seconds stay last, where scripts that compare counts cut them off.
     std::string text = "snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete,"
-                       "channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,"
+                       "method,channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,"
                        "predicted,predicted_low,predicted_high,seconds\n";
     for (const PointResult& point : result.Points) {
         const std::vector<std::string> channel = ChannelCells(result.Settings.Engine.Channel, point);
         for (DetectorKind kind : ChosenDetectors(result.Settings.Engine)) {
-            const DetectorFigures f = Figures(point, kind, result.Settings.Engine.Faults);
+            const DetectorFigures f = Figures(point, kind, result.Settings.Engine);
             const std::string cells[] = {
                 Shortest(point.SnrDb),
                 Shortest(point.Sigma),
                 std::string(DetectorName(kind)),
-                std::to_string(point.Bits),
+                std::to_string(f.Bits),
                 std::to_string(f.Errors),
                 std::to_string(f.Events),
                 Cell(f.Ber),
                 Cell(f.Interval ? std::optional(f.Interval->Low) : std::nullopt),
                 Cell(f.Interval ? std::optional(f.Interval->High) : std::nullopt),
                 Cell(f.Theory),
-                StopReasonName(point.Reason),
+                StopReasonName(f.Reason),
                 point.Complete() ? "0" : "1",
+                MethodName(f),
             };
             const std::string predicted[] = {
                 Cell(f.Predicted ? std::optional(f.Predicted->Ber) : std::nullopt),

@@ -300,7 +300,7 @@ void DrawEventsPlot(QCustomPlot& plot, const SweepResult& result, std::size_t in
         if (!HasMargins(kind)) continue;
         if (column == 0) plot.plotLayout()->addElement(2, 0, margins);
         DrawMargins(plot, NewRect(plot, margins, column++), kind, point,
-                    Figures(point, kind, s.Engine.Faults));
+                    Figures(point, kind, s.Engine));
     }
     if (column == 0) delete margins;
     plot.plotLayout()->setRowStretchFactor(0, 0.01);

@@ -42,6 +42,8 @@ json SettingsJson(const RunSettings& s) {
         {"asperity",
          {{"amplitude", f.AsperityAmplitude}, {"tau", f.AsperityTau}, {"spacing", f.AsperitySpacing}}},
         {"phase", f.SamplingPhase},
+        {"method", SamplingMethodName(e.Method)},
+        {"precision", e.Precision},
         {"channel",
          {{"model", e.Channel.Lorentzian() ? "lorentzian" : "ideal"},
           {"density", e.Channel.Density},
@@ -130,20 +132,29 @@ json PredictionJson(const std::optional<MarginPrediction>& p) {
 json PointJson(const PointResult& point, const RunSettings& s) {
     json detectors = json::array();
     for (DetectorKind kind : ChosenDetectors(s.Engine)) {
-        const DetectorFigures f = Figures(point, kind, s.Engine.Faults);
+        const DetectorFigures f = Figures(point, kind, s.Engine);
         json d = {
             {"detector", std::string(DetectorName(kind))},
+            {"method", MethodName(f)},
+            {"bits", f.Bits},
             {"errors", f.Errors},
             {"events", f.Events},
             {"ber", Optional(f.Ber)},
             {"ber_low", Optional(f.Interval ? std::optional(f.Interval->Low) : std::nullopt)},
             {"ber_high", Optional(f.Interval ? std::optional(f.Interval->High) : std::nullopt)},
             {"theory", Optional(f.Theory)},
+            {"stop", StopReasonName(f.Reason)},
         };
         if (kind == DetectorKind::Viterbi) d["predicted"] = PredictionJson(f.Predicted);
         const auto k = static_cast<std::size_t>(kind);
-        d["error_events"] = EventsJson(point.Detail.Events[k]);
-        if (HasMargins(kind)) d["margins"] = MarginsJson(point.Detail.Margins[k], kind);
+        if (f.Weighted) {
+            const std::optional<WeightedEstimate>& w = point.Weighted[k];
+            d["blocks"] = w ? w->Blocks : 0;
+        } else {
+            // Events and margins come from the Monte Carlo run alone.
+            d["error_events"] = EventsJson(point.Detail.Events[k]);
+            if (HasMargins(kind)) d["margins"] = MarginsJson(point.Detail.Margins[k], kind);
+        }
         detectors.push_back(std::move(d));
     }
     json result = {
@@ -252,7 +263,8 @@ RunSettings ReadRunConfig(const std::string& path) {
     const std::string prefix = document.contains("settings") ? "settings." : "";
     r.CheckKeys(s, prefix.empty() ? "" : "settings",
                 {"snr_db", "detectors", "viterbi_delay", "errors", "max_bits", "max_time", "seed", "threads",
-                 "batch_blocks", "stop_at_zero", "dc_offset", "wander", "asperity", "phase", "channel"});
+                 "batch_blocks", "stop_at_zero", "dc_offset", "wander", "asperity", "phase", "method", "precision",
+                 "channel"});
 
     RunSettings settings;
     EngineSettings& e = settings.Engine;
@@ -310,6 +322,13 @@ RunSettings ReadRunConfig(const std::string& path) {
         if (a.contains("spacing")) f.AsperitySpacing = r.Real(a["spacing"], key("asperity.spacing"));
     }
     if (s.contains("phase")) f.SamplingPhase = r.Real(s["phase"], key("phase"));
+    if (s.contains("method")) {
+        const json& m = s["method"];
+        const std::optional<SamplingMethod> method = m.is_string() ? ParseMethod(m.get<std::string>()) : std::nullopt;
+        if (!method) r.Fail(key("method"), "must be one of " + std::string(MethodChoices));
+        e.Method = *method;
+    }
+    if (s.contains("precision")) e.Precision = r.Real(s["precision"], key("precision"));
     if (s.contains("channel")) {
         const json& c = s["channel"];
         r.CheckKeys(c, key("channel"), {"model", "density", "equaliser_taps", "jitter"});

@@ -1,5 +1,7 @@
 #include "pr4ber/progress.h"
 
+#include "ber/block.h"
+#include "ber/importance.h"
 #include "pr4ber/format.h"
 
 #include <sys/ioctl.h>
@@ -40,36 +42,72 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
+// "+-12%", or "+-?" before there is an interval.
+std::string PlusMinus(double relative) {
+    if (relative <= 0) return "+-?";
+    char text[32];
+    std::snprintf(text, sizeof text, relative >= 0.1 ? "+-%.0f%%" : "+-%.2g%%", 100 * relative);
+    return text;
+}
+
+// The bits a run needs to bring an interval of `relative` half-width down to
+// the precision, the width shrinking as one over the root of the bits.
+double BitsForPrecision(double bits, double relative, double precision) {
+    return bits * (relative / precision) * (relative / precision);
+}
+
 }  // namespace
 
 std::string ProgressLine(const ProgressSnapshot& s, const EngineSettings& settings) {
     // Built with append: GCC 12 warns falsely (-Wrestrict) on "[" + string.
     std::string line(1, '[');
     line.append(std::to_string(s.Point)).append("/").append(std::to_string(s.Points)).append("] ");
-    line.append(Shortest(s.SnrDb)).append(" dB: ").append(Si(static_cast<double>(s.Bits))).append(" bits;");
+    line.append(Shortest(s.SnrDb)).append(" dB: ");
     // The point ends when the slowest detector reaches the target, or at the
     // bit limit; until every detector has erred, only the limit bounds it.
     double needed = 0;
     bool bounded = false;
-    const char* separator = " ";
-    for (DetectorKind kind : AllDetectors) {
-        const int d = static_cast<int>(kind);
-        if (!settings.Detectors[d]) continue;
-        line += separator + std::string(DetectorName(kind)) + " " + std::to_string(s.Errors[d]) + "/" +
-                std::to_string(settings.TargetErrors);
-        separator = ", ";
-        if (s.Errors[d] == 0) {
-            bounded = true;
-        } else {
-            needed = std::max(needed, static_cast<double>(s.Bits) * static_cast<double>(settings.TargetErrors) /
-                                          static_cast<double>(s.Errors[d]));
+    const double bits = static_cast<double>(s.Bits);
+    if (s.Biased >= 0) {
+        const auto kind = static_cast<DetectorKind>(s.Biased);
+        const double relative = s.RelativeHalfWidth[s.Biased];
+        line.append(DetectorName(kind)).append(" by importance sampling, ").append(Si(bits)).append(" bits, ");
+        line.append(Si(static_cast<double>(s.Errors[s.Biased]))).append(" errors under the bias, ");
+        line.append(PlusMinus(relative)).append(" of ").append(PlusMinus(settings.Precision));
+        bounded = relative == 0;
+        needed = std::max(BitsForPrecision(bits, relative, settings.Precision),
+                          static_cast<double>(MinimumBlocks * BlockBits));
+    } else {
+        line.append(Si(bits)).append(" bits;");
+        const char* separator = " ";
+        for (DetectorKind kind : AllDetectors) {
+            const int d = static_cast<int>(kind);
+            if (!settings.Detectors[d] || (settings.Method != SamplingMethod::MonteCarlo &&
+                                           ImportanceSampled(settings, s.SnrDb)[d])) {
+                continue;
+            }
+            line.append(separator).append(DetectorName(kind)).append(" ").append(std::to_string(s.Errors[d]));
+            separator = ", ";
+            if (settings.Precision > 0) {
+                line.append(" errors ").append(PlusMinus(s.RelativeHalfWidth[d]));
+                bounded = bounded || s.RelativeHalfWidth[d] == 0;
+                needed = std::max(needed, BitsForPrecision(bits, s.RelativeHalfWidth[d], settings.Precision));
+                continue;
+            }
+            line.append("/").append(std::to_string(settings.TargetErrors));
+            if (s.Errors[d] == 0) {
+                bounded = true;
+            } else {
+                needed = std::max(needed, bits * static_cast<double>(settings.TargetErrors) /
+                                              static_cast<double>(s.Errors[d]));
+            }
         }
     }
     const double maxBits = static_cast<double>(settings.MaxBits);
     if (bounded || needed > maxBits) needed = maxBits;
     if (s.Bits == 0 || s.Seconds <= 0) return line + "; left ?";
-    const double rate = static_cast<double>(s.Bits) / s.Seconds;
-    double left = std::max(0.0, needed - static_cast<double>(s.Bits)) / rate;
+    const double rate = bits / s.Seconds;
+    double left = std::max(0.0, needed - bits) / rate;
     bool limitedByTime = false;
     if (settings.MaxSeconds > 0 && settings.MaxSeconds - s.Seconds < left) {
         left = std::max(0.0, settings.MaxSeconds - s.Seconds);
@@ -106,6 +144,7 @@ void ProgressDisplay::StartPoint(int index, double snrDb) {
     std::lock_guard lock(mutex_);
     index_ = index;
     snrDb_ = snrDb;
+    biased_ = -1;
     started_ = Clock::now();
     active_ = true;
 }
@@ -121,10 +160,19 @@ void ProgressDisplay::Draw() {
     s.Point = index_ + 1;
     s.Points = points_;
     s.SnrDb = snrDb_;
+    // Each importance-sampled detector's run counts its time from its start.
+    s.Biased = live_.Biased.load();
+    if (s.Biased != biased_) {
+        biased_ = s.Biased;
+        started_ = Clock::now();
+    }
     s.Seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     if (s.Seconds < FirstDrawSeconds) return;
     s.Bits = live_.Bits.load();
-    for (int d = 0; d < DetectorKinds; ++d) s.Errors[d] = live_.Errors[d].load();
+    for (int d = 0; d < DetectorKinds; ++d) {
+        s.Errors[d] = live_.Errors[d].load();
+        s.RelativeHalfWidth[d] = live_.RelativeHalfWidth[d].load();
+    }
     std::string line = ProgressLine(s, settings_);
     // A line that wraps could no longer be redrawn in place.
     winsize size{};

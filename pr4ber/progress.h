@@ -1,6 +1,8 @@
 // The live progress line on a terminal's standard error: the point in work,
-// its bits so far, each detector's errors against the target, the rate and
-// an estimate of the time left, redrawn in place a few times a second.
+// its bits so far, each detector's errors against the target (or its
+// interval against the precision), the rate and an estimate of the time
+// left, redrawn in place a few times a second. While a detector is importance
+// sampled, the line is about it alone, and its time counts from its start.
 #pragma once
 
 #include "ber/engine.h"
@@ -20,6 +22,8 @@ struct ProgressSnapshot {
     double Seconds = 0;  // since the point began
     std::uint64_t Bits = 0;
     std::array<std::uint64_t, DetectorKinds> Errors{};
+    std::array<double, DetectorKinds> RelativeHalfWidth{};  // as LiveProgress has them
+    int Biased = -1;
 };
 
 // The line, without any terminal control.
@@ -53,6 +57,7 @@ private:
     bool drawn_ = false;
     int index_ = 0;
     double snrDb_ = 0;
+    int biased_ = -1;
     std::chrono::steady_clock::time_point started_;
     std::thread thread_;
 };

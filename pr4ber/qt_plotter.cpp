@@ -123,46 +123,71 @@ private:
         const std::vector<DetectorKind> kinds = ChosenDetectors(s.Engine);
         const double snrLow = s.SnrDb.front(), snrHigh = s.SnrDb.back();
         plot.setAutoAddPlottableToLegend(false);
-        // The legend has a column per detector: the measured curve, its
-        // theory, and the points where it made no error.
+        // The legend has a column per detector: the measured curves (counted,
+        // importance sampled), its theory, and the points where it made no
+        // error.
         std::vector<std::vector<QCPGraph*>> legend(kinds.size());
+        std::vector<std::size_t> theoryRow(kinds.size());  // the theory's place: after the measured curves
 
         double low = 1, high = 0;  // the measured range of the rates
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             const DetectorKind kind = kinds[k];
             const QColor colour = DetectorColour(kind);
-            QVector<double> snr, ber, minus, plus, boundSnr, bounds;
+            // The points counted by Monte Carlo and those importance sampled,
+            // each with their error bars.
+            struct Points {
+                QVector<double> snr, ber, minus, plus;
+            } counted, weighted;
+            QVector<double> boundSnr, bounds;
             for (const PointResult& point : result.Points) {
-                const DetectorFigures f = Figures(point, kind, faults);
+                const DetectorFigures f = Figures(point, kind, s.Engine);
                 if (!f.Ber) continue;
-                high = std::max(high, f.Interval->High);
+                high = std::max(high, f.Interval ? f.Interval->High : *f.Ber);
                 // A rate of zero has no place on a logarithmic axis; the
                 // upper end of its interval stands in for it.
                 if (*f.Ber == 0) {
-                    boundSnr.push_back(point.SnrDb);
-                    bounds.push_back(f.Interval->High);
-                    low = std::min(low, f.Interval->High);
+                    if (!f.Weighted && f.Interval) {
+                        boundSnr.push_back(point.SnrDb);
+                        bounds.push_back(f.Interval->High);
+                        low = std::min(low, f.Interval->High);
+                    }
                     continue;
                 }
-                snr.push_back(point.SnrDb);
-                ber.push_back(*f.Ber);
-                minus.push_back(*f.Ber - f.Interval->Low);
-                plus.push_back(f.Interval->High - *f.Ber);
-                low = std::min(low, f.Interval->Low > 0 ? f.Interval->Low : *f.Ber);
+                Points& to = f.Weighted ? weighted : counted;
+                to.snr.push_back(point.SnrDb);
+                to.ber.push_back(*f.Ber);
+                to.minus.push_back(f.Interval ? *f.Ber - f.Interval->Low : 0);
+                to.plus.push_back(f.Interval ? f.Interval->High - *f.Ber : 0);
+                low = std::min(low, f.Interval && f.Interval->Low > 0 ? f.Interval->Low : *f.Ber);
             }
-            QCPGraph* graph = plot.addGraph();
-            graph->setName(Text(DetectorTitle(kind)));
-            graph->setPen(QPen(colour, 2));
-            graph->setScatterStyle(QCPScatterStyle(DetectorMarker(kind), colour, colour, 9));
-            graph->setData(snr, ber, true);
-            legend[k].push_back(graph);
+            // Filled markers for the counted points, hollow ones for the
+            // importance-sampled.
+            const auto curve = [&](const Points& points, const QString& name, bool hollow) {
+                QCPGraph* graph = plot.addGraph();
+                graph->setName(name);
+                graph->setPen(QPen(colour, 2));
+                graph->setScatterStyle(hollow ? QCPScatterStyle(DetectorMarker(kind), QPen(colour, 2), Qt::white, 10)
+                                              : QCPScatterStyle(DetectorMarker(kind), colour, colour, 9));
+                graph->setData(points.snr, points.ber, true);
+                auto* bars = new QCPErrorBars(plot.xAxis, plot.yAxis);
+                bars->setDataPlottable(graph);
+                bars->setData(points.minus, points.plus);
+                bars->setPen(QPen(colour, 1.5));
+                bars->setWhiskerWidth(8);
+                legend[k].push_back(graph);
+            };
+            if (!counted.snr.isEmpty() || weighted.snr.isEmpty()) curve(counted, Text(DetectorTitle(kind)), false);
+            if (!weighted.snr.isEmpty()) {
+                curve(weighted, Text(DetectorTitle(kind)) + ", importance sampling", true);
+                // Auto measures the lower SNRs by counting: one curve on.
+                if (!counted.snr.isEmpty()) {
+                    QCPGraph* bridge = plot.addGraph();
+                    bridge->setPen(QPen(colour, 2));
+                    bridge->setData({counted.snr.back(), weighted.snr.front()}, {counted.ber.back(), weighted.ber.front()});
+                }
+            }
 
-            auto* bars = new QCPErrorBars(plot.xAxis, plot.yAxis);
-            bars->setDataPlottable(graph);
-            bars->setData(minus, plus);
-            bars->setPen(QPen(colour, 1.5));
-            bars->setWhiskerWidth(8);
-
+            theoryRow[k] = legend[k].size();
             if (!bounds.isEmpty()) {
                 QCPGraph* none = plot.addGraph();
                 none->setName("no error: 95% upper bound");
@@ -177,7 +202,9 @@ private:
             low = 1e-9;
             high = 1e-1;
         }
-        const double yLow = std::pow(10.0, std::floor(std::log10(low)));
+        // A lowest point within a factor 2 of a decade gets the decade below,
+        // so that its marker and error bar are not cut by the axis.
+        const double yLow = std::pow(10.0, std::floor(std::log10(low / 2)));
         const double yHigh = std::min(1.0, std::pow(10.0, std::ceil(std::log10(high))));
 
         // A theory's curve across the sweep, down to a decade below the axis.
@@ -204,11 +231,12 @@ private:
             if (label.empty() || (channel.Lorentzian() && label.find("matched-filter") != std::string::npos)) {
                 continue;
             }
+            // The formula alone: what it stands for is in the table's header.
             QCPGraph* graph = theoryCurve(
                 [&](double x) { return TheoryAt(kinds[k], s.Engine, x).value_or(0); },
-                "theory " + Text(label).replace("sigma", QChar(0x03c3)),
+                "theory " + Text(label.substr(0, label.find(','))).replace("sigma", QChar(0x03c3)),
                 QPen(DetectorColour(kinds[k]), 1.5, Qt::DashLine));
-            legend[k].insert(legend[k].begin() + 1, graph);
+            legend[k].insert(legend[k].begin() + static_cast<std::ptrdiff_t>(theoryRow[k]), graph);
         }
         if (channel.Lorentzian() && !faults.Any()) {
             const double distance = MatchedFilterDistance(channel.Density);

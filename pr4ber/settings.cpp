@@ -18,6 +18,22 @@ std::string DescribeFaults(const FaultSettings& f) {
     return text.empty() ? "none" : text;
 }
 
+const char* SamplingMethodName(SamplingMethod method) {
+    switch (method) {
+    case SamplingMethod::MonteCarlo: return "monte-carlo";
+    case SamplingMethod::Importance: return "importance";
+    case SamplingMethod::Auto: return "auto";
+    }
+    return "?";
+}
+
+std::optional<SamplingMethod> ParseMethod(std::string_view name) {
+    for (SamplingMethod m : {SamplingMethod::MonteCarlo, SamplingMethod::Importance, SamplingMethod::Auto}) {
+        if (name == SamplingMethodName(m)) return m;
+    }
+    return std::nullopt;
+}
+
 std::string DescribeChannel(const ReadChannel& c) {
     if (!c.Lorentzian()) return "ideal PR4, levels -100, 0 and +100 plus white noise; SNR 20 log10(100/sigma)";
     return "Lorentzian transitions at density " + Shortest(c.Density) +

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The scope's SNR menu, which pr4ber measures unless told otherwise.
@@ -35,6 +36,15 @@ struct RunSettings {
 // The faults in effect in words, "none" when there are none: for the table's
 // header and the plot's title.
 std::string DescribeFaults(const FaultSettings& faults);
+
+// How the command line and the files name the sampling methods:
+// "monte-carlo", "importance" and "auto"; ParseMethod reads them back.
+const char* SamplingMethodName(SamplingMethod method);
+std::optional<SamplingMethod> ParseMethod(std::string_view name);
+inline constexpr const char* MethodChoices = "monte-carlo, importance, auto";
+
+// The precision at which importance sampling stops unless told otherwise.
+inline constexpr double DefaultPrecision = 0.1;
 
 // The channel in words: for the table's header, "ideal PR4 ..." or
 // "Lorentzian, density 2 (PW50/T), ...", with its SNR convention.

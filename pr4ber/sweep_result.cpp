@@ -1,37 +1,60 @@
 #include "pr4ber/sweep_result.h"
 
+#include "ber/importance.h"
 #include "ber/recording_theory.h"
 #include "ber/theory.h"
 
-DetectorFigures Figures(const PointResult& point, DetectorKind kind, const FaultSettings& faults) {
-    const ErrorTally& tally = point.Tallies[static_cast<int>(kind)];
+DetectorFigures Figures(const PointResult& point, DetectorKind kind, const EngineSettings& settings) {
+    const int d = static_cast<int>(kind);
     DetectorFigures f;
-    f.Errors = tally.Errors;
-    f.Events = tally.Events;
-    if (point.Bits > 0) {
-        f.Ber = static_cast<double>(tally.Errors) / static_cast<double>(point.Bits);
-        f.Interval = ErrorRateInterval(point.Bits, tally.Errors, tally.Events);
+    if (const std::optional<WeightedEstimate>& w = point.Weighted[d]) {
+        f.Weighted = true;
+        f.Bits = w->Bits;
+        f.Errors = w->Hits.Errors;
+        f.Events = w->Hits.Events;
+        if (w->Blocks > 0) f.Ber = w->Ber;
+        f.Interval = w->Interval;
+        f.Reason = w->Reason;
+    } else if (ImportanceSampled(settings, point.SnrDb)[d]) {
+        // Its turn never came: the point was interrupted before.
+        f.Weighted = true;
+        f.Reason = StopReason::Interrupted;
+    } else {
+        const ErrorTally& tally = point.Tallies[d];
+        f.Bits = point.Bits;
+        f.Errors = tally.Errors;
+        f.Events = tally.Events;
+        if (point.Bits > 0) {
+            f.Ber = static_cast<double>(tally.Errors) / static_cast<double>(point.Bits);
+            f.Interval = ErrorRateInterval(point.Bits, tally.Errors, tally.Events);
+        }
+        f.Reason = point.Reason;
     }
     // The formulas hold for Gaussian noise alone; with a fault there is no theory.
-    if (!faults.Any()) {
+    if (!settings.Faults.Any()) {
         f.Theory = point.Lorentzian ? LorentzianTheory(kind, *point.Lorentzian, point.Sigma)
-                                    : TheoreticalBer(kind, point.Sigma);
+                                    : TheoreticalBer(kind, point.Sigma, settings.ViterbiDelay);
     }
-    if (kind == DetectorKind::Viterbi) f.Predicted = PredictViterbiBer(point);
+    // The margins come from the Monte Carlo run alone.
+    if (kind == DetectorKind::Viterbi && !f.Weighted) f.Predicted = PredictViterbiBer(point);
     return f;
+}
+
+const char* MethodName(const DetectorFigures& figures) {
+    return SamplingMethodName(figures.Weighted ? SamplingMethod::Importance : SamplingMethod::MonteCarlo);
 }
 
 std::string TheoryLabelFor(DetectorKind kind, const EngineSettings& settings) {
     if (settings.Faults.Any()) return "";
     if (settings.Channel.Lorentzian()) return LorentzianTheoryLabel(kind, settings.Channel.Jitter > 0);
-    return TheoryLabel(kind);
+    return TheoryLabel(kind, settings.ViterbiDelay);
 }
 
 std::optional<double> TheoryAt(DetectorKind kind, const EngineSettings& settings, double snrDb) {
     if (settings.Faults.Any()) return std::nullopt;
     const double sigma = SigmaForSnr(snrDb);
     const ReadChannel& channel = settings.Channel;
-    if (!channel.Lorentzian()) return TheoreticalBer(kind, sigma);
+    if (!channel.Lorentzian()) return TheoreticalBer(kind, sigma, settings.ViterbiDelay);
     LorentzianPoint point{{}, MatchedFilterDistance(channel.Density), channel.Jitter};
     // Only the fixed threshold's exact rate needs the equaliser.
     if (kind == DetectorKind::Threshold && channel.Jitter == 0) point.Design = DesignEqualiser(channel, sigma);

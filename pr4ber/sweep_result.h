@@ -19,17 +19,24 @@ struct SweepResult {
     bool Interrupted = false;         // the last point was cut short
 };
 
-// One detector at one point.
+// One detector at one point, by Monte Carlo or by importance sampling.
 struct DetectorFigures {
+    bool Weighted = false;  // by importance sampling: the errors are those under the bias
+    std::uint64_t Bits = 0;
     std::uint64_t Errors = 0;
     std::uint64_t Events = 0;
-    std::optional<double> Ber;           // none before the first bit
-    std::optional<RateInterval> Interval;  // 95 %, with Ber
-    std::optional<double> Theory;        // only without faults
-    std::optional<MarginPrediction> Predicted;  // the Viterbi detector's, from its margins
+    std::optional<double> Ber;             // none before the first bit
+    std::optional<RateInterval> Interval;  // 95 %
+    std::optional<double> Theory;          // only without faults
+    std::optional<MarginPrediction> Predicted;  // the Viterbi detector's, from its margins, by Monte Carlo
+    StopReason Reason = StopReason::Errors;
 };
 
-DetectorFigures Figures(const PointResult& point, DetectorKind kind, const FaultSettings& faults);
+DetectorFigures Figures(const PointResult& point, DetectorKind kind, const EngineSettings& settings);
+
+// How the CSV and JSON files name the way a figure was measured:
+// "monte-carlo" or "importance".
+const char* MethodName(const DetectorFigures& figures);
 
 // How the theory beside a detector is labelled for the run's channel, or
 // empty where there is none: with a fault, for the sliding window.

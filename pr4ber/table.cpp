@@ -1,5 +1,6 @@
 #include "pr4ber/table.h"
 
+#include "ber/block.h"
 #include "pr4ber/format.h"
 
 #include <algorithm>
@@ -33,7 +34,9 @@ std::string OrDash(const std::optional<double>& value, int digits) {
 ResultTable::ResultTable(const RunSettings& settings, int threads, int processes)
     : settings_(settings), threads_(threads), processes_(processes) {
     const int bitsWidth = std::max(10, static_cast<int>(std::to_string(settings.Engine.MaxBits).size()));
-    groups_.push_back({"point", {{"SNR dB", 6}, {"sigma", 6}, {"bits", bitsWidth}}});
+    const Column bits{"bits", bitsWidth};
+    groups_.push_back({"point", {{"SNR dB", 6}, {"sigma", 6}}});
+    if (!Mixed()) groups_.back().Columns.push_back(bits);
     // The Lorentzian channel's equaliser, designed afresh for each point:
     // its noise enhancement and residual ISI.
     if (settings.Engine.Channel.Lorentzian()) {
@@ -41,12 +44,19 @@ ResultTable::ResultTable(const RunSettings& settings, int threads, int processes
         groups_.back().Columns.push_back({"ISI", 5});
     }
     for (DetectorKind kind : ChosenDetectors(settings.Engine)) {
-        Group g{std::string(DetectorTitle(kind)), {{"errors", 8}, {"BER", 8}, {"95% low", 7}, {"95% high", 8}}};
+        Group g{std::string(DetectorTitle(kind)), {}};
+        if (Mixed()) g.Columns = {{"by", 2}, bits};
+        g.Columns.insert(g.Columns.end(), {{"errors", 8}, {"BER", 8}, {"95% low", 7}, {"95% high", 8}});
         if (HasTheory(kind)) g.Columns.push_back({"theory", 8});
         if (kind == DetectorKind::Viterbi) g.Columns.push_back({"predicted", 9});
+        if (Mixed()) g.Columns.push_back({"stop", 9, true});
         groups_.push_back(g);
     }
-    groups_.push_back({"speed", {{"Mb/s", 6}, {"time", 8}, {"stop", 6, true}}});
+    if (Mixed()) {
+        groups_.push_back({"run", {{"time", 8}}});
+    } else {
+        groups_.push_back({"speed", {{"Mb/s", 6}, {"time", 8}, {"stop", 6, true}}});
+    }
 }
 
 bool ResultTable::HasTheory(DetectorKind kind) const { return !TheoryLabelFor(kind, settings_.Engine).empty(); }
@@ -67,11 +77,18 @@ std::string ResultTable::Line(const std::vector<std::vector<std::string>>& cells
 
 std::string ResultTable::Header() const {
     const EngineSettings& e = settings_.Engine;
+    const char* method = e.Method == SamplingMethod::Importance ? "by importance sampling"
+                         : e.Method == SamplingMethod::Auto     ? "by Monte Carlo and importance sampling"
+                                                                : "by Monte Carlo";
     std::string text = std::string("# pr4ber ") + ProgramVersion() +
-                       ": bit error rates of the PR4 channel's detectors, by Monte Carlo\n";
-    text += "# seed " + std::to_string(e.Seed) + "; per point " + std::to_string(e.TargetErrors) +
-            " errors per detector, at most " + std::to_string(e.MaxBits) + " bits, " +
-            (e.MaxSeconds > 0 ? "at most " + Duration(e.MaxSeconds) : std::string("no time limit")) + "; " +
+                       ": bit error rates of the PR4 channel's detectors, " + method + "\n";
+    const std::string perPoint =
+        e.Precision > 0 ? "a 95% interval within +-" + Shortest(100 * e.Precision) + "% of the rate"
+                        : std::to_string(e.TargetErrors) + " errors";
+    text += "# seed " + std::to_string(e.Seed) + "; per point " + perPoint + " per detector, at most " +
+            std::to_string(e.MaxBits) + " bits, " +
+            (e.MaxSeconds > 0 ? "at most " + Duration(e.MaxSeconds) : std::string("no time limit")) +
+            (Mixed() ? " each" : "") + "; " +
             (processes_ > 1 ? std::to_string(processes_) + " processes, " : std::string()) +
             std::to_string(threads_) + (threads_ == 1 ? " thread" : " threads") + (processes_ > 1 ? " in all\n" : "\n");
     text += "# channel: " + DescribeChannel(e.Channel) + '\n';
@@ -84,16 +101,26 @@ std::string ResultTable::Header() const {
         text += "; Viterbi decision delay " + std::to_string(e.ViterbiDelay) + " bits";
     }
     text += '\n';
+    if (Mixed()) {
+        text += e.Method == SamplingMethod::Importance
+                    ? "# by: IS importance sampling for the fixed threshold and Viterbi, each under its own bias; "
+                      "MC Monte Carlo for the sliding window\n"
+                    : "# by: MC Monte Carlo where theory expects it to reach the precision within the bit limit; "
+                      "IS importance sampling beyond, for the fixed threshold and Viterbi\n";
+    }
     std::string theory;
     for (DetectorKind kind : ChosenDetectors(e)) {
         if (!HasTheory(kind)) continue;
         theory += (theory.empty() ? "" : "; ") + std::string(DetectorTitle(kind)) + " " + TheoryLabelFor(kind, e);
     }
     text += "# theory: " + (theory.empty() ? std::string(e.Faults.Any() ? "none with faults" : "none") : theory) +
-            "; 95% intervals from the error events\n";
+            (Mixed() ? "; 95% intervals: MC from the error events, IS from the spread of its " +
+                           std::to_string(BlockBits) + "-bit blocks, whose errors are those under the bias\n"
+                     : "; 95% intervals from the error events\n");
     text += "# error events: errors at most " + std::to_string(EventGap) + " bits apart";
     if (e.Detectors[static_cast<int>(DetectorKind::Viterbi)]) {
         text += "; predicted: the Viterbi rate from the Gaussian tail of its margins";
+        if (Mixed()) text += " (by Monte Carlo only)";
     }
     text += '\n';
 
@@ -123,22 +150,32 @@ std::string ResultTable::Header() const {
 
 std::string ResultTable::Row(const PointResult& point) const {
     std::vector<std::vector<std::string>> cells;
-    cells.push_back({Shortest(point.SnrDb), Fixed(point.Sigma, 2), std::to_string(point.Bits)});
+    cells.push_back({Shortest(point.SnrDb), Fixed(point.Sigma, 2)});
+    if (!Mixed()) cells.back().push_back(std::to_string(point.Bits));
     if (settings_.Engine.Channel.Lorentzian()) {
         const Equaliser* eq = point.Lorentzian ? &point.Lorentzian->Design : nullptr;
         cells.back().push_back(eq ? Fixed(10 * std::log10(eq->NoiseEnhancement), 2) : "-");
         cells.back().push_back(eq ? Fixed(eq->ResidualIsiRms, 2) : "-");
     }
+    const auto stop = [](StopReason reason) {
+        return reason == StopReason::Interrupted ? std::string("INCOMPLETE (interrupted)") : StopReasonName(reason);
+    };
     for (DetectorKind kind : ChosenDetectors(settings_.Engine)) {
-        const DetectorFigures f = Figures(point, kind, settings_.Engine.Faults);
-        std::vector<std::string> c{std::to_string(f.Errors), OrDash(f.Ber, 3),
-                                   OrDash(f.Interval ? std::optional(f.Interval->Low) : std::nullopt, 2),
-                                   OrDash(f.Interval ? std::optional(f.Interval->High) : std::nullopt, 2)};
+        const DetectorFigures f = Figures(point, kind, settings_.Engine);
+        std::vector<std::string> c;
+        if (Mixed()) c = {f.Weighted ? "IS" : "MC", std::to_string(f.Bits)};
+        c.insert(c.end(), {std::to_string(f.Errors), OrDash(f.Ber, 3),
+                           OrDash(f.Interval ? std::optional(f.Interval->Low) : std::nullopt, 2),
+                           OrDash(f.Interval ? std::optional(f.Interval->High) : std::nullopt, 2)});
         if (HasTheory(kind)) c.push_back(OrDash(f.Theory, 2));
         if (kind == DetectorKind::Viterbi) c.push_back(OrDash(f.Predicted ? std::optional(f.Predicted->Ber) : std::nullopt, 2));
+        if (Mixed()) c.push_back(f.Reason == StopReason::Interrupted ? "INCOMPLETE" : StopReasonName(f.Reason));
         cells.push_back(c);
     }
-    cells.push_back({Fixed(MegabitsPerSecond(point), 1), Duration(point.Seconds),
-                     point.Complete() ? StopReasonName(point.Reason) : "INCOMPLETE (interrupted)"});
+    if (Mixed()) {
+        cells.push_back({Duration(point.Seconds)});
+    } else {
+        cells.push_back({Fixed(MegabitsPerSecond(point), 1), Duration(point.Seconds), stop(point.Reason)});
+    }
     return Line(cells, false);
 }

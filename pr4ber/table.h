@@ -1,6 +1,8 @@
 // The table on standard output: a header with the settings and the seed,
 // then one row per SNR point as it finishes. The header lines begin with
-// '#', so that plotting tools read the rows as data.
+// '#', so that plotting tools read the rows as data. By importance sampling
+// every detector has its own bits and stop, and says by what it was
+// measured.
 #pragma once
 
 #include "pr4ber/sweep_result.h"
@@ -29,6 +31,7 @@ private:
 
     std::string Line(const std::vector<std::vector<std::string>>& cells, bool header) const;
     bool HasTheory(DetectorKind kind) const;
+    bool Mixed() const { return settings_.Engine.Method != SamplingMethod::MonteCarlo; }
 
     RunSettings settings_;
     int threads_;

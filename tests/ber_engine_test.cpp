@@ -3,11 +3,11 @@
 #include "ber/engine.h"
 #include "ber/interval.h"
 #include "ber/theory.h"
+#include "tests/support/thread_team.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -45,7 +45,7 @@ TEST_P(ThresholdTheory, TheIntervalHoldsOnePointFiveQ) {
     s.TargetErrors = 5000;
     Engine engine(s);
     const PointResult r = engine.RunPoint(GetParam());
-    const double theory = *TheoreticalBer(DetectorKind::Threshold, r.Sigma);
+    const double theory = *TheoreticalBer(DetectorKind::Threshold, r.Sigma, s.ViterbiDelay);
     const RateInterval interval = Interval(r, DetectorKind::Threshold, 0.9999);
     EXPECT_EQ(r.Reason, StopReason::Errors);
     EXPECT_LE(interval.Low, theory);
@@ -193,30 +193,6 @@ TEST(Engine, StopAtZeroEndsTheSweepAfterAnErrorFreePoint) {
     EXPECT_EQ(RunSweep(engine, snrs, true).size(), 2u);
     EXPECT_EQ(RunSweep(engine, snrs, false).size(), 3u);
 }
-
-// A team of processes, played by threads: each runs its share of every batch
-// in its own engine, and the sum meets at a barrier as MPI_Allreduce does.
-class ThreadTeam {
-public:
-    explicit ThreadTeam(int size) : size_(size), barrier_(size), slots_(size) {}
-
-    Cooperation Member(int rank) {
-        return {rank, size_, [this, rank](std::span<std::uint64_t> values) {
-                    slots_[rank].assign(values.begin(), values.end());
-                    barrier_.arrive_and_wait();
-                    for (std::size_t i = 0; i < values.size(); ++i) {
-                        values[i] = 0;
-                        for (const auto& slot : slots_) values[i] += slot[i];
-                    }
-                    barrier_.arrive_and_wait();
-                }};
-    }
-
-private:
-    int size_;
-    std::barrier<> barrier_;
-    std::vector<std::vector<std::uint64_t>> slots_;
-};
 
 TEST(Engine, ATeamOfProcessesCountsAsOneProcess) {
     EngineSettings s;

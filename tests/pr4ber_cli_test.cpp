@@ -133,7 +133,19 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
     BadArguments{"ConfigIsANamedPipe", {"--config", "{dir}/pipe"}, "is a named pipe, not a file"},
     BadArguments{"ConfigWithAHugeUnclosedString", {"--config", "{dir}/unclosed.json"}, "not valid JSON"},
     BadArguments{"SnrAHundredThousandDigitsLong", {"--snr", std::string(100000, '9')}, "is not a number"},
-    BadArguments{"ProgressAndQuiet", {"--progress", "--quiet"}, "--progress"}),
+    BadArguments{"ProgressAndQuiet", {"--progress", "--quiet"}, "--progress"},
+    BadArguments{"UnknownMethod", {"--method", "bridge-sampling"}, "--method"},
+    BadArguments{"PrecisionZero", {"--precision", "0"}, "--precision"},
+    BadArguments{"PrecisionOfAWhole", {"--method", "importance", "--precision", "1"}, "--precision"},
+    BadArguments{"ErrorsUnderImportanceSampling", {"--method", "importance", "--errors", "50"}, "--errors"},
+    BadArguments{"ErrorsUnderAuto", {"--method", "auto", "--errors", "50"}, "--errors"},
+    BadArguments{"ErrorsAndPrecision", {"--errors", "50", "--precision", "0.1"}, "--precision"},
+    BadArguments{"ImportanceWithWander", {"--method", "importance", "--wander", "10,3000"}, "--wander"},
+    BadArguments{"ImportanceWithAsperities", {"--method", "auto", "--asperity", "40,20,20000"}, "--asperity"},
+    BadArguments{"ImportanceWithSamplingPhase", {"--method", "importance", "--phase", "0.1"}, "--phase"},
+    BadArguments{"ImportanceOnTheLorentzianChannel", {"--method", "importance", "--channel", "lorentzian"}, "--channel"},
+    BadArguments{"ImportanceBeyondADouble", {"--method", "importance", "--snr", "20,40"}, "40 dB"},
+    BadArguments{"EventsPlotOfAnImportanceSampledPoint", {"--method", "auto", "--snr", "14,20", "--events-plot", "{dir}/why.png"}, "--events-plot"}),
     [](const testing::TestParamInfo<BadArguments>& info) { return std::string(info.param.name); });
 
 // A plot with an unknown extension has its own case: the fixture's --plot is
@@ -204,7 +216,8 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
             EXPECT_LE(det["events"].get<std::uint64_t>(), errors);
             std::optional<double> theory;
             if (d == 1) theory = 1.5 * Q(50 / sigma);
-            if (d == 2) theory = 4 * Q(100 * std::numbers::sqrt2 / 2 / sigma);
+            // The union bound, and the paths left unmerged by the delay of 32 bits.
+            if (d == 2) theory = 4 * Q(100 * std::numbers::sqrt2 / 2 / sigma) + std::pow(2.0, -16) * Q(50 / sigma);
             if (theory) {
                 EXPECT_NEAR(det["theory"].get<double>(), *theory, 1e-12 * *theory);
             } else {
@@ -212,8 +225,8 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 22u) << csv[1 + 3 * p + d];
-            EXPECT_EQ(std::vector<std::string>(row.begin() + 12, row.begin() + 18),
+            ASSERT_EQ(row.size(), 23u) << csv[1 + 3 * p + d];
+            EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 19),
                       (std::vector<std::string>{"ideal", "", "", "", "", ""}));
             EXPECT_EQ(std::stod(row[0]), point["snr_db"].get<double>());
             EXPECT_EQ(row[2], detectors[d]);
@@ -229,17 +242,18 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
                 EXPECT_EQ(row[9], "");
             }
             EXPECT_EQ(row[11], "0");
+            EXPECT_EQ(row[12], "monte-carlo");
             if (d == 2) {
                 const json& predicted = det["predicted"];
                 ASSERT_TRUE(predicted.is_object()) << det.dump();
-                EXPECT_EQ(std::stod(row[18]), predicted["ber"].get<double>());
-                EXPECT_EQ(std::stod(row[19]), predicted["ber_low"].get<double>());
-                EXPECT_EQ(std::stod(row[20]), predicted["ber_high"].get<double>());
+                EXPECT_EQ(std::stod(row[19]), predicted["ber"].get<double>());
+                EXPECT_EQ(std::stod(row[20]), predicted["ber_low"].get<double>());
+                EXPECT_EQ(std::stod(row[21]), predicted["ber_high"].get<double>());
                 EXPECT_NEAR(std::stod(table[p][cell + 5]), predicted["ber"].get<double>(),
                             0.06 * predicted["ber"].get<double>());
             } else {
                 EXPECT_FALSE(det.contains("predicted"));
-                EXPECT_EQ(row[18] + row[19] + row[20], "");
+                EXPECT_EQ(row[19] + row[20] + row[21], "");
             }
 
             EXPECT_EQ(table[p][cell], std::to_string(errors));
@@ -393,11 +407,11 @@ TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheMatchedFilterBound
         EXPECT_EQ(table[p][3], Fixed2(enhancement)) << run.Out;
         for (int d = 0; d < 3; ++d) {
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 22u) << csv[1 + 3 * p + d];
-            EXPECT_EQ(std::vector<std::string>(row.begin() + 12, row.begin() + 16),
+            ASSERT_EQ(row.size(), 23u) << csv[1 + 3 * p + d];
+            EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 17),
                       (std::vector<std::string>{"lorentzian", "2.5", "9", "0.02"}));
-            EXPECT_NEAR(std::stod(row[16]), enhancement, 1e-9);
-            EXPECT_NEAR(std::stod(row[17]), eq["residual_isi_rms"].get<double>(), 1e-9);
+            EXPECT_NEAR(std::stod(row[17]), enhancement, 1e-9);
+            EXPECT_NEAR(std::stod(row[18]), eq["residual_isi_rms"].get<double>(), 1e-9);
         }
     }
 
@@ -489,6 +503,107 @@ TEST_F(Pr4ber, ReadsTheConfigFromAPipeTheShellGives) {
         ASSERT_EQ(csv.size(), 4u);
         EXPECT_EQ(Split(csv[1], ',', false)[3], "70000") << csv[1];
     }
+}
+
+// ---------------------------------------------------------------------------
+// Importance sampling: each detector with its own bits, errors, interval and
+// stop, the same in the table, the CSV and the JSON file; the same estimates
+// again from --config, on another number of threads.
+
+TEST_F(Pr4ber, ImportanceSamplingWritesItsEstimatesAndRepeatsThemFromItsFile) {
+    // A bit limit of 32 blocks, the fewest at which the precision is looked at.
+    const child_process::Outcome run =
+        Run({"--snr", "16,22", "--method", "importance", "--precision", "0.2", "--max-bits", "2097152", "--threads",
+             "2", "--csv", Path("is.csv"), "--json", Path("is.json"), "--plot", Path("is.png")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("by importance sampling\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("within +-20% of the rate"), std::string::npos) << run.Out;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"is.csv", "is.json", "is.png"}));
+
+    const json document = json::parse(ReadFile(Path("is.json")));
+    EXPECT_EQ(document["settings"]["method"], "importance");
+    EXPECT_EQ(document["settings"]["precision"], 0.2);
+    const std::vector<std::string> csv = Lines(ReadFile(Path("is.csv")));
+    ASSERT_EQ(csv.size(), 1u + 2 * 3);
+    const std::vector<std::vector<std::string>> table = TableRows(run.Out);
+    ASSERT_EQ(table.size(), 2u) << run.Out;
+    const char* detectors[] = {"sliding", "threshold", "viterbi"};
+    for (int p = 0; p < 2; ++p) {
+        const json& point = document["results"][p];
+        const double sigma = point["sigma"];
+        std::size_t cell = 2;  // the table's cells after SNR and sigma: by, bits, errors, BER, low, high, [theory], stop
+        for (int d = 0; d < 3; ++d) {
+            SCOPED_TRACE(std::string(detectors[d]) + " at point " + std::to_string(p));
+            const json& det = point["detectors"][d];
+            const bool weighted = d > 0;
+            EXPECT_EQ(det["method"], weighted ? "importance" : "monte-carlo");
+            const std::uint64_t bits = det["bits"];
+            const double ber = det["ber"];
+            EXPECT_LE(det["ber_low"].get<double>(), ber);
+            EXPECT_GE(det["ber_high"].get<double>(), ber);
+            if (weighted) {
+                // Whole blocks, the precision reached, and the rate where theory has it.
+                EXPECT_EQ(bits, det["blocks"].get<std::uint64_t>() * 65536);
+                EXPECT_EQ(det["stop"], "precision");
+                EXPECT_LE(det["ber_high"].get<double>() - det["ber_low"].get<double>(), 2 * 0.2 * ber);
+                const double theory = d == 1 ? 1.5 * Q(50 / sigma)
+                                             : 4 * Q(100 * std::numbers::sqrt2 / 2 / sigma) +
+                                                   std::pow(2.0, -16) * Q(50 / sigma);
+                EXPECT_NEAR(ber / theory, 1, 0.3);
+            } else {
+                EXPECT_EQ(bits, point["bits"].get<std::uint64_t>());
+            }
+
+            const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
+            ASSERT_EQ(row.size(), 23u) << csv[1 + 3 * p + d];
+            EXPECT_EQ(row[2], detectors[d]);
+            EXPECT_EQ(row[3], std::to_string(bits));
+            EXPECT_EQ(row[4], std::to_string(det["errors"].get<std::uint64_t>()));
+            EXPECT_EQ(std::stod(row[6]), ber);
+            EXPECT_EQ(row[10], det["stop"]);
+            EXPECT_EQ(row[12], det["method"]);
+
+            EXPECT_EQ(table[p][cell], weighted ? "IS" : "MC");
+            EXPECT_EQ(table[p][cell + 1], std::to_string(bits));
+            EXPECT_NEAR(std::stod(table[p][cell + 3]), ber, 0.006 * ber);
+            // The Viterbi detector's predicted rate comes from Monte Carlo's margins alone: none here.
+            if (d == 2) {
+                EXPECT_EQ(table[p][cell + 7], "-");
+            }
+            cell += d == 2 ? 9 : weighted ? 8 : 7;
+            EXPECT_EQ(table[p][cell - 1], det["stop"]);
+        }
+    }
+
+    const child_process::Outcome again =
+        Run({"--config", Path("is.json"), "--threads", "1", "--quiet", "--json", Path("again.json")});
+    ASSERT_EQ(again.ExitCode, 0) << again.Err;
+    const json repeated = json::parse(ReadFile(Path("again.json")));
+    for (int p = 0; p < 2; ++p) {
+        for (int d = 0; d < 3; ++d) {
+            const json& x = document["results"][p]["detectors"][d];
+            const json& y = repeated["results"][p]["detectors"][d];
+            EXPECT_EQ(x["ber"], y["ber"]) << p << " " << d;
+            EXPECT_EQ(x["ber_high"], y["ber_high"]) << p << " " << d;
+            EXPECT_EQ(x["bits"], y["bits"]) << p << " " << d;
+        }
+    }
+}
+
+// Auto counts where Monte Carlo reaches the precision within the bit limit
+// and importance samples beyond.
+TEST_F(Pr4ber, AutoCountsWhereItCanAndImportanceSamplesBeyond) {
+    const child_process::Outcome run = Run({"--snr", "14,20", "--method", "auto", "--detectors", "viterbi",
+                                            "--max-bits", "1e8", "--threads", "2", "--csv", Path("auto.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const std::vector<std::string> csv = Lines(ReadFile(Path("auto.csv")));
+    ASSERT_EQ(csv.size(), 3u);
+    EXPECT_EQ(Split(csv[1], ',', false)[12], "monte-carlo");
+    EXPECT_EQ(Split(csv[2], ',', false)[12], "importance");
+    const std::vector<std::vector<std::string>> table = TableRows(run.Out);
+    ASSERT_EQ(table.size(), 2u) << run.Out;
+    EXPECT_EQ(table[0][2], "MC");
+    EXPECT_EQ(table[1][2], "IS");
 }
 
 // ---------------------------------------------------------------------------

@@ -100,6 +100,28 @@ INSTANTIATE_TEST_SUITE_P(Mpirun, Pr4berProcesses, testing::Values(1, 2, 3),
                              return std::to_string(info.param) + (info.param == 1 ? "Process" : "Processes");
                          });
 
+// Importance sampling's weighted counts, each block's handed round in a
+// place of its own and summed in block order, come out the same to the last
+// digit as one process's; batches of at most four blocks share unevenly.
+TEST_F(Pr4berMpi, ImportanceSamplingEstimatesAsOneProcessAlone) {
+    const std::vector<std::string> run{"--snr", "18,22", "--method", "importance", "--detectors",
+                                       "threshold,viterbi", "--max-bits", "1e6", "--batch-blocks", "4",
+                                       "--threads", "1", "--dc-offset", "5", "--seed", "7"};
+    std::vector<std::string> alone = run;
+    alone.insert(alone.end(), {"--csv", Path("alone.csv")});
+    const child_process::Outcome one = Alone(alone);
+    ASSERT_EQ(one.ExitCode, 0) << one.Err;
+    std::vector<std::string> shared = run;
+    shared.insert(shared.end(), {"--csv", Path("shared.csv")});
+    const child_process::Outcome many = UnderMpirun(3, shared);
+    ASSERT_EQ(many.ExitCode, 0) << many.Err;
+
+    const std::vector<std::string> expected = CountsOfCsv(Path("alone.csv"));
+    ASSERT_EQ(expected.size(), 1u + 2 * 2);
+    EXPECT_NE(expected[1].find(",importance"), std::string::npos) << expected[1];
+    EXPECT_EQ(CountsOfCsv(Path("shared.csv")), expected);
+}
+
 // mpirun binds a process to one core unless told otherwise: by default a
 // process then runs one thread, and more threads given by hand draw a
 // warning, since they would share that core.

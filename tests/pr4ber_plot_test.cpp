@@ -1,5 +1,6 @@
 // The plot, drawn from a made-up result: its size, each chosen detector's
 // colour and no other's, and the three file kinds.
+#include "ber/block.h"
 #include "pr4ber/qt_plotter.h"
 #include "tests/support/scratch_folder.h"
 
@@ -47,9 +48,9 @@ int CountPixels(const QImage& image, QColor colour) {
 
 class Plot : public ScratchFolderTest {
 protected:
-    std::string Draw(const std::string& name) {
+    std::string Draw(const std::string& name, const SweepResult& result = MadeUpResult()) {
         const std::string path = Path(name);
-        MakeQtPlotter()->Draw(MadeUpResult(), path);
+        MakeQtPlotter()->Draw(result, path);
         return path;
     }
 
@@ -86,6 +87,24 @@ TEST_F(Plot, SvgAndPdfAreWrittenByTheirExtensions) {
     // One page of the plot's size, a point to a pixel.
     EXPECT_NE(pdf.find("/MediaBox [0 0 640.000000 480.000000]"), std::string::npos);
     EXPECT_EQ(Files(), (std::vector<std::string>{"curves.pdf", "curves.svg"}));
+}
+
+// Importance-sampled points make a curve of their own, named so in the
+// legend; a plot of counted points only has none.
+TEST_F(Plot, NamesTheImportanceSampledCurveInTheLegend) {
+    SweepResult r = MadeUpResult();
+    r.Settings.Engine.Method = SamplingMethod::Auto;
+    r.Settings.Engine.Precision = 0.1;
+    WeightedEstimate w;
+    w.Blocks = 63;
+    w.Bits = w.Blocks * BlockBits;
+    w.Hits = {13909, 7906};
+    w.Ber = 3.9e-8;
+    w.Interval = RateInterval{3.7e-8, 4.0e-8};
+    r.Points[2].Weighted[2] = w;
+    const std::string svg = Head(Draw("mixed.svg", r), 1'000'000);
+    EXPECT_NE(svg.find("Viterbi, importance sampling"), std::string::npos);
+    EXPECT_EQ(Head(Draw("counted.svg"), 1'000'000).find("importance sampling"), std::string::npos);
 }
 
 // The events plot of a short real run, the threshold left out: its size,

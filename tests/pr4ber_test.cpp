@@ -66,6 +66,25 @@ TEST(ProgressLine, GivesAnUpperBoundUntilEveryDetectorHasErred) {
               "[1/1] 30 dB: 1M bits; sliding 5/100, viterbi 0/100; 1.0 Mb/s; left at most 0.500 s");
 }
 
+// Under a precision the time left comes from the widest interval, its width
+// falling as one over the root of the bits: from +-20 % to +-10 % takes four
+// times the bits so far. While a detector is importance sampled, the line
+// is about it alone.
+TEST(ProgressLine, UnderAPrecisionEstimatesTheTimeLeftFromTheWidestInterval) {
+    EngineSettings settings;
+    settings.Method = SamplingMethod::Importance;
+    settings.Precision = 0.1;
+    ProgressSnapshot s{.Point = 3, .Points = 6, .SnrDb = 20, .Seconds = 2, .Bits = 4'000'000,
+                       .Errors = {900, 0, 0}, .RelativeHalfWidth = {0.2, 0, 0}};
+    EXPECT_EQ(ProgressLine(s, settings), "[3/6] 20 dB: 4M bits; sliding 900 errors +-20%; 2.0 Mb/s; left about 6.00 s");
+    s.Biased = 2;
+    s.Errors = {0, 0, 8000};
+    s.RelativeHalfWidth = {0, 0, 0.2};
+    EXPECT_EQ(ProgressLine(s, settings),
+              "[3/6] 20 dB: viterbi by importance sampling, 4M bits, 8k errors under the bias, +-20% of +-10%; "
+              "2.0 Mb/s; left about 6.00 s");
+}
+
 // A signal that ends the program at once (a second Ctrl-C during the run, or
 // the first before it) removes the file being written under its temporary
 // name; nothing else would ever clear it away.
