@@ -19,6 +19,7 @@
 // falls within the gap of the last one time in seven at 14 dB.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -87,7 +88,11 @@ public:
 
     PatternCounts& operator+=(const PatternCounts& other);
     void Clear() { counts_.fill(0); }
-    friend bool operator==(const PatternCounts&, const PatternCounts&) = default;
+    // The same counts, the slot of the uncounted events aside, which no sum keeps.
+    friend bool operator==(const PatternCounts& a, const PatternCounts& b) {
+        return std::ranges::equal(a.counts_.begin(), a.counts_.begin() + Uncounted, b.counts_.begin(),
+                                  b.counts_.begin() + Uncounted);
+    }
 
     // The counts as one array, for adding up over processes.
     std::span<std::uint64_t> Counts() { return {counts_.data(), Uncounted}; }

@@ -93,6 +93,39 @@ const ChannelCase Channels[] = {
 };
 // clang-format on
 
+// The engine runs its shares in bundles: batches of 1, 2, 4 and then 5
+// blocks, shares that are no multiple of any set of lanes, and a last block
+// cut short, on two threads, count what the one-block path counts block by
+// block, events and margins included.
+TEST(Engine, CountsInBundlesWhatTheOneBlockPathCounts) {
+    constexpr double SnrDb = 12;
+    EngineSettings settings;
+    settings.Threads = 2;
+    settings.MaxBatchBlocks = 5;
+    settings.MaxBits = 21 * BlockBits + 1000;
+    settings.TargetErrors = ~0ull;
+    Engine engine(settings);
+    const PointResult result = engine.RunPoint(SnrDb);
+
+    PointPlan plan;
+    plan.Key = PointKey(settings.Seed, SnrDb);
+    plan.Sigma = static_cast<float>(SigmaForSnr(SnrDb));
+    BlockSimulator reference(plan);
+    ErrorDetail detail(SigmaForSnr(SnrDb));
+    BlockTally expected;
+    for (std::uint64_t block = 0; block <= 21; ++block) {
+        expected += reference.Run(block, block < 21 ? BlockBits : 1000, &detail);
+    }
+    EXPECT_EQ(result.Bits, settings.MaxBits);
+    EXPECT_EQ(result.Bits, expected.Bits);
+    for (int d = 0; d < DetectorKinds; ++d) {
+        EXPECT_EQ(result.Tallies[d].Errors, expected.Detectors[d].Errors) << d;
+        EXPECT_EQ(result.Tallies[d].Events, expected.Detectors[d].Events) << d;
+        EXPECT_GT(expected.Detectors[d].Errors, 0u) << d;
+    }
+    EXPECT_TRUE(result.Detail == detail);
+}
+
 std::string Name(const testing::TestParamInfo<BundleCase>& info) {
     std::string simd = SimdName(std::get<1>(info.param));
     std::erase(simd, '-');
