@@ -55,9 +55,10 @@ BENCHMARK_CAPTURE(BM_Noise, avx512, Simd::Avx512);
 
 // Whole blocks of the channel with the chosen detectors, one thread: data
 // bits, precoder, noise, channel, the detectors and the error count. A
-// bundle of blocks side by side on the given lanes, as the engine runs them;
-// and one block after another on the one-block path.
-void BM_Bundle(benchmark::State& state, std::array<bool, DetectorKinds> detectors, Simd simd) {
+// bundle of blocks side by side on the given lanes, as the engine runs them,
+// without or with (`detail`) their error events and margins, which the
+// engine always keeps; and one block after another on the one-block path.
+void BM_Bundle(benchmark::State& state, std::array<bool, DetectorKinds> detectors, Simd simd, bool detail) {
     if (!SimdSupported(simd)) {
         state.SkipWithError("not on this processor");
         return;
@@ -71,10 +72,11 @@ void BM_Bundle(benchmark::State& state, std::array<bool, DetectorKinds> detector
     std::vector<std::uint64_t> blocks(lanes);
     const std::vector<int> counted(lanes, BlockBits);
     std::vector<BlockTally> tallies(lanes);
+    ErrorDetail kept(plan.Sigma);
     std::uint64_t next = 0;
     for (auto _ : state) {
         for (std::uint64_t& b : blocks) b = next++;
-        bundle.Run(blocks, counted, tallies);
+        bundle.Run(blocks, counted, tallies, detail ? &kept : nullptr);
         benchmark::DoNotOptimize(tallies.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lanes) * BlockBits);
@@ -373,8 +375,11 @@ int main(int argc, char** argv) {
         for (Simd simd : {Simd::Portable, Simd::Sse2, Simd::Avx2, Simd::Avx512}) {
             std::string lanes = SimdName(simd);
             std::erase(lanes, '-');
-            benchmark::RegisterBenchmark(("BM_Bundle/" + std::string(name) + "/" + lanes).c_str(), BM_Bundle,
-                                         detectors, simd);
+            for (bool detail : {false, true}) {
+                if (detail && simd != Simd::Avx2 && simd != Simd::Avx512) continue;
+                const std::string full = "BM_Bundle/" + std::string(name) + (detail ? "_detail/" : "/") + lanes;
+                benchmark::RegisterBenchmark(full.c_str(), BM_Bundle, detectors, simd, detail);
+            }
         }
     }
     benchmark::Initialize(&argc, argv);
