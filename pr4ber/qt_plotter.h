@@ -8,9 +8,15 @@
 
 #include <QColor>
 
+class QCustomPlot;
+
 // Starts Qt for drawing, on the offscreen platform unless QT_QPA_PLATFORM
 // names another: a plot is a file and needs no display.
 std::unique_ptr<Plotter> MakeQtPlotter();
+
+// The curves of `result` drawn into `plot`, replacing any earlier drawing:
+// what --plot writes, and what a window shows.
+void DrawErrorRates(QCustomPlot& plot, const SweepResult& result);
 
 // Each detector's colour, of its curve, markers and error bars.
 QColor DetectorColour(DetectorKind kind);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <qcustomplot.h>
 
 #include <fstream>
 #include <string>
@@ -75,6 +76,22 @@ TEST_F(Plot, PngHasItsSizeAndTheChosenDetectorsColoursOnly) {
 TEST_F(Plot, SvgAndPdfAreWrittenByTheirExtensions) {
     EXPECT_NE(Head(Draw("curves.svg"), 200).find("<svg"), std::string::npos);
     EXPECT_EQ(Head(Draw("curves.pdf"), 5), "%PDF-");
+}
+
+// A window draws every new count into the plot it shows: each drawing must
+// replace the one before, title and legend included.
+TEST(PlotInAWindow, DrawingAgainReplacesTheEarlierDrawing) {
+    SweepResult other = MadeUpResult();
+    other.Settings.Engine.Detectors = {false, true, false};
+    other.Settings.Engine.Faults.DcOffset = 30;
+    other.Points.pop_back();
+    other.Interrupted = true;
+
+    QCustomPlot once, again;
+    DrawErrorRates(once, MadeUpResult());
+    DrawErrorRates(again, other);
+    DrawErrorRates(again, MadeUpResult());
+    EXPECT_EQ(once.toPixmap(640, 480).toImage(), again.toPixmap(640, 480).toImage());
 }
 
 }  // namespace
