@@ -169,6 +169,7 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
     if (progress) {
         progress->Bits = 0;
         for (auto& e : progress->Errors) e = 0;
+        for (auto& e : progress->Events) e = 0;
     }
 
     const std::uint64_t maxBlocks = (settings_.MaxBits + BlockBits - 1) / BlockBits;
@@ -205,7 +206,10 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
                 tallies[j] = simulators[worker]->Run(block, countedBits(block));
                 if (progress) {
                     progress->Bits += tallies[j].Bits;
-                    for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] += tallies[j].Detectors[d].Errors;
+                    for (int d = 0; d < DetectorKinds; ++d) {
+                        progress->Errors[d] += tallies[j].Detectors[d].Errors;
+                        progress->Events[d] += tallies[j].Detectors[d].Events;
+                    }
                 }
             }
         });
@@ -233,7 +237,10 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
         }
         if (progress) {
             progress->Bits = result.Bits;
-            for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] = result.Tallies[d].Errors;
+            for (int d = 0; d < DetectorKinds; ++d) {
+                progress->Errors[d] = result.Tallies[d].Errors;
+                progress->Events[d] = result.Tallies[d].Events;
+            }
         }
         nextBlock += size;
 

@@ -60,6 +60,7 @@ struct PointResult {
 struct LiveProgress {
     std::atomic<std::uint64_t> Bits{0};
     std::array<std::atomic<std::uint64_t>, DetectorKinds> Errors{};
+    std::array<std::atomic<std::uint64_t>, DetectorKinds> Events{};
 };
 
 // Several processes sharing the blocks of every batch: this one runs the

@@ -42,22 +42,14 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-std::string ProgressLine(const ProgressSnapshot& s, const EngineSettings& settings) {
-    // Built with append: GCC 12 warns falsely (-Wrestrict) on "[" + string.
-    std::string line(1, '[');
-    line.append(std::to_string(s.Point)).append("/").append(std::to_string(s.Points)).append("] ");
-    line.append(Shortest(s.SnrDb)).append(" dB: ").append(Si(static_cast<double>(s.Bits))).append(" bits;");
+PointEstimate EstimatePoint(const ProgressSnapshot& s, const EngineSettings& settings) {
     // The point ends when the slowest detector reaches the target, or at the
     // bit limit; until every detector has erred, only the limit bounds it.
     double needed = 0;
     bool bounded = false;
-    const char* separator = " ";
     for (DetectorKind kind : AllDetectors) {
         const int d = static_cast<int>(kind);
         if (!settings.Detectors[d]) continue;
-        line += separator + std::string(DetectorName(kind)) + " " + std::to_string(s.Errors[d]) + "/" +
-                std::to_string(settings.TargetErrors);
-        separator = ", ";
         if (s.Errors[d] == 0) {
             bounded = true;
         } else {
@@ -67,18 +59,40 @@ std::string ProgressLine(const ProgressSnapshot& s, const EngineSettings& settin
     }
     const double maxBits = static_cast<double>(settings.MaxBits);
     if (bounded || needed > maxBits) needed = maxBits;
-    if (s.Bits == 0 || s.Seconds <= 0) return line + "; left ?";
-    const double rate = static_cast<double>(s.Bits) / s.Seconds;
-    double left = std::max(0.0, needed - static_cast<double>(s.Bits)) / rate;
-    bool limitedByTime = false;
-    if (settings.MaxSeconds > 0 && settings.MaxSeconds - s.Seconds < left) {
-        left = std::max(0.0, settings.MaxSeconds - s.Seconds);
-        limitedByTime = true;
+    PointEstimate e;
+    if (s.Bits == 0 || s.Seconds <= 0) return e;
+    e.Known = true;
+    e.BitsPerSecond = static_cast<double>(s.Bits) / s.Seconds;
+    e.SecondsLeft = std::max(0.0, needed - static_cast<double>(s.Bits)) / e.BitsPerSecond;
+    e.Done = needed > 0 ? std::min(1.0, static_cast<double>(s.Bits) / needed) : 1.0;
+    e.UpperBound = bounded;
+    if (settings.MaxSeconds > 0 && settings.MaxSeconds - s.Seconds < e.SecondsLeft) {
+        e.SecondsLeft = std::max(0.0, settings.MaxSeconds - s.Seconds);
+        e.Done = std::min(1.0, s.Seconds / settings.MaxSeconds);
+        e.UpperBound = true;
     }
+    return e;
+}
+
+std::string ProgressLine(const ProgressSnapshot& s, const EngineSettings& settings) {
+    // Built with append: GCC 12 warns falsely (-Wrestrict) on "[" + string.
+    std::string line(1, '[');
+    line.append(std::to_string(s.Point)).append("/").append(std::to_string(s.Points)).append("] ");
+    line.append(Shortest(s.SnrDb)).append(" dB: ").append(Si(static_cast<double>(s.Bits))).append(" bits;");
+    const char* separator = " ";
+    for (DetectorKind kind : AllDetectors) {
+        const int d = static_cast<int>(kind);
+        if (!settings.Detectors[d]) continue;
+        line += separator + std::string(DetectorName(kind)) + " " + std::to_string(s.Errors[d]) + "/" +
+                std::to_string(settings.TargetErrors);
+        separator = ", ";
+    }
+    const PointEstimate e = EstimatePoint(s, settings);
+    if (!e.Known) return line + "; left ?";
     char speed[32];
-    std::snprintf(speed, sizeof speed, "%.1f", rate / 1e6);
-    return line + "; " + speed + " Mb/s; left " + (bounded || limitedByTime ? "at most " : "about ") +
-           Duration(left);
+    std::snprintf(speed, sizeof speed, "%.1f", e.BitsPerSecond / 1e6);
+    return line + "; " + speed + " Mb/s; left " + (e.UpperBound ? "at most " : "about ") +
+           Duration(e.SecondsLeft);
 }
 
 ProgressDisplay::ProgressDisplay(const EngineSettings& settings, int points, const LiveProgress& live, int fd)

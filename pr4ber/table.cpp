@@ -106,7 +106,9 @@ std::string ResultTable::Header() const {
     return text + rule + '\n' + titles + '\n' + rule + '\n' + Line(columnTitles, true) + rule + '\n';
 }
 
-std::string ResultTable::Row(const PointResult& point) const {
+std::string ResultTable::Row(const PointResult& point) const { return Line(Cells(point), false); }
+
+std::vector<std::vector<std::string>> ResultTable::Cells(const PointResult& point) const {
     std::vector<std::vector<std::string>> cells;
     cells.push_back({Shortest(point.SnrDb), Fixed(point.Sigma, 2), std::to_string(point.Bits)});
     for (DetectorKind kind : ChosenDetectors(settings_.Engine)) {
@@ -119,5 +121,5 @@ std::string ResultTable::Row(const PointResult& point) const {
     }
     cells.push_back({Fixed(MegabitsPerSecond(point), 1), Duration(point.Seconds),
                      point.Complete() ? StopReasonName(point.Reason) : "INCOMPLETE (interrupted)"});
-    return Line(cells, false);
+    return cells;
 }
