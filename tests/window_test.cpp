@@ -114,8 +114,10 @@ TEST_F(Window, OpeningEitherMenuStopsTheTimer) {
 }
 
 TEST_F(Window, MenusHaveTheirCaptionsInOrder) {
-    ASSERT_EQ(form->MainMenu1->Count(), 4);
+    ASSERT_EQ(form->MainMenu1->Count(), 5);
     EXPECT_EQ(form->File1->Caption(), "&File");
+    EXPECT_EQ(form->MainMenu1->Items(4), form->Measure1);
+    EXPECT_EQ(form->Measure1->Caption(), "&Measure");
     EXPECT_EQ(form->EXit1->Caption(), "E&xit");
     EXPECT_EQ(form->SNR1->Caption(), "SNR");
     std::vector<std::string> captions;
@@ -176,7 +178,7 @@ std::vector<bool> OnlyChecked(int n, int checked) {
 }
 
 TEST_F(Window, TheChannelAndDetectorMenusFollowSnrCheckedAtCleanAndSlidingWindow) {
-    ASSERT_EQ(form->MainMenu1->Count(), 4);
+    ASSERT_EQ(form->MainMenu1->Count(), 5);
     EXPECT_EQ(form->MainMenu1->Items(2), form->Channel1);
     EXPECT_EQ(form->MainMenu1->Items(3), form->Detector1);
     EXPECT_EQ(form->Channel1->Caption(), "&Channel");

@@ -1,6 +1,8 @@
 #include "window/Kelmun1.h"
 
 #include "channel/channel.h"
+#include "measure/error_rate_window.h"
+#include "measure/place_beside.h"
 #include "platform/Dialogs.h"
 #include "window/DetectionWindow.h"
 #include "window/ScopeFace.h"
@@ -121,8 +123,22 @@ void TForm1::File1Click(TObject*) { Timer1->SetEnabled(false); }
 void TForm1::SNR1Click(TObject*) { Timer1->SetEnabled(false); }
 void TForm1::Channel1Click(TObject*) { Timer1->SetEnabled(false); }
 void TForm1::Detector1Click(TObject*) { Timer1->SetEnabled(false); }
+void TForm1::Measure1Click(TObject*) { Timer1->SetEnabled(false); }
 
 void TForm1::EXit1Click(TObject*) { Close(); }
+
+// The error-rate window, one at most, beside the scope; it starts with the
+// fault of the Channel menu, and goes when it is closed or the scope ends.
+void TForm1::Errorrates1Click(TObject*) {
+    auto* window = findChild<ErrorRateWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (window == nullptr) {
+        window = new ErrorRateWindow(FrameFault, this);
+        PlaceBeside(window, this);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
 
 void TForm1::N30dB1Click(TObject* Sender) {
     TMenuItem* const items[] = {N40dB1, N30dB1, N24dB1, N20dB1, N18dB1, N16dB1, N15dB1, N14dB1};

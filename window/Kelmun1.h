@@ -32,6 +32,8 @@ public:
     TMenuItem* Detector1 = nullptr;
     TMenuItem* Slidingwindow1 = nullptr;
     TMenuItem* Fixedthreshold1 = nullptr;
+    TMenuItem* Measure1 = nullptr;
+    TMenuItem* Errorrates1 = nullptr;
 
     // Handlers.
     void FormCreate(TObject* Sender);
@@ -46,6 +48,8 @@ public:
     void Clean1Click(TObject* Sender);  // serves all five Channel items
     void Detector1Click(TObject* Sender);
     void Slidingwindow1Click(TObject* Sender);  // serves both Detector items
+    void Measure1Click(TObject* Sender);
+    void Errorrates1Click(TObject* Sender);
 
     // Makes, draws and shows a new frame at the current noise level, with
     // the chosen fault.
