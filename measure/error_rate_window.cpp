@@ -62,7 +62,10 @@ ErrorRateWindow::ErrorRateWindow(ChannelFault fault, QWidget* parent) : QWidget(
     StopButton = new QPushButton("&Stop");
     PointBar = new QProgressBar;
     SweepBar = new QProgressBar;
-    for (QProgressBar* bar : {PointBar, SweepBar}) bar->setRange(0, BarSteps);
+    for (QProgressBar* bar : {PointBar, SweepBar}) {
+        bar->setRange(0, BarSteps);
+        bar->setValue(0);
+    }
     PointBar->setFormat("point: %p%");
     SweepBar->setFormat("sweep: %p%");
     Status = new QLabel("Choose the settings and run.");
@@ -128,7 +131,7 @@ ErrorRateWindow::ErrorRateWindow(ChannelFault fault, QWidget* parent) : QWidget(
     DrawErrorRates(*Plot, empty);
     UpdateButtons();
     const QRect screen = this->screen()->availableGeometry();
-    resize(std::min(720, screen.width()), std::min(940, screen.height()));
+    resize(std::min(960, screen.width()), std::min(940, screen.height()));
 }
 
 ErrorRateWindow::~ErrorRateWindow() = default;
