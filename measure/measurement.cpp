@@ -29,7 +29,7 @@ void Measurement::Start(const RunSettings& settings) {
     ResetLive();
     cancel_ = false;
     running_ = true;
-    thread_.reset(QThread::create([this] { Work(); }));
+    thread_.reset(QThread::create([this] { Sweep(); }));
     // Emitted on the worker's thread; the window hears of it on its own.
     connect(thread_.get(), &QThread::finished, this, [this] {
         running_ = false;
@@ -40,7 +40,7 @@ void Measurement::Start(const RunSettings& settings) {
 
 void Measurement::Stop() { cancel_ = true; }
 
-void Measurement::Work() {
+void Measurement::Sweep() {
     try {
         EngineSettings engineSettings = settings_.Engine;
         engineSettings.Threads = threads_;

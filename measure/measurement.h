@@ -57,7 +57,7 @@ signals:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void Work();
+    void Sweep();  // on the worker thread
     void ResetLive();
 
     RunSettings settings_;
