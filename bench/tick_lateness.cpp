@@ -2,7 +2,8 @@
 // works beside it: the real program's window, its 50 ms timer started as a
 // click on the display starts it, and the time between ticks recorded for a
 // while, with or without a measuring window at work. Prints the count and
-// the percentiles of the intervals and how much later than 50 ms they came.
+// the percentiles of the intervals, how much later than 50 ms they came, and
+// the share of a core that the window's thread used meanwhile.
 //
 //   tick_lateness [--window=NAME] [--seconds=S] [--warmup=S]
 //
@@ -16,6 +17,8 @@
 
 #include <QLineEdit>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -73,6 +76,14 @@ double Percentile(std::vector<double> sorted, double p) {
     return sorted[below] + (place - static_cast<double>(below)) * (sorted[above] - sorted[below]);
 }
 
+// The CPU time this thread has used, in seconds.
+double ThreadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 bool Option(const std::string& argument, const std::string& name, std::string& value) {
     if (argument.rfind(name + "=", 0) != 0) return false;
     value = argument.substr(name.size() + 1);
@@ -125,13 +136,18 @@ int main(int argc, char** argv) {
         tick(sender);
     };
     std::string described;
+    double cpuAtStart = 0, cpuUsed = 0;
     QTimer::singleShot(0, [&] {
         window->Start(scope);
         scope.Timer1->SetEnabled(true);  // as a click on the display does
     });
-    QTimer::singleShot(static_cast<int>(warmupSeconds * 1000), [&] { recording = true; });
+    QTimer::singleShot(static_cast<int>(warmupSeconds * 1000), [&] {
+        recording = true;
+        cpuAtStart = ThreadCpuSeconds();
+    });
     QTimer::singleShot(static_cast<int>((warmupSeconds + measureSeconds) * 1000), [&] {
         recording = false;
+        cpuUsed = ThreadCpuSeconds() - cpuAtStart;
         described = window->Describe(scope);
         scope.Close();
     });
@@ -154,5 +170,6 @@ int main(int argc, char** argv) {
     std::printf("later than %.0f ms by: median %.2f, p99 %.2f, max %.2f ms\n", period,
                 std::max(0.0, Percentile(intervals, 0.5) - period), std::max(0.0, Percentile(intervals, 0.99) - period),
                 std::max(0.0, intervals.back() - period));
+    std::printf("the window's thread used %.1f %% of a core\n", 100 * cpuUsed / measureSeconds);
     return 0;
 }
