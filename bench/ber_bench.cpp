@@ -59,6 +59,25 @@ BENCHMARK_CAPTURE(BM_Channel, threshold, std::array<bool, DetectorKinds>{false, 
 BENCHMARK_CAPTURE(BM_Channel, viterbi, std::array<bool, DetectorKinds>{false, false, true});
 BENCHMARK_CAPTURE(BM_Channel, all_three, std::array<bool, DetectorKinds>{true, true, true});
 
+// The Lorentzian channel at density 2 through its 11-tap equaliser, with all
+// three detectors, at 23 dB: there its fixed threshold errs about as often as
+// the ideal channel's at 16 dB (1e-3), so the detectors do the same work and
+// the difference is the channel's.
+void BM_Lorentzian(benchmark::State& state, double jitter) {
+    constexpr double LorentzianSnrDb = 23;
+    PointPlan plan;
+    plan.Key = PointKey(1, LorentzianSnrDb);
+    plan.Sigma = static_cast<float>(SigmaForSnr(LorentzianSnrDb));
+    plan.Channel = {.Model = ChannelModel::Lorentzian, .Density = 2, .EqualiserTaps = 11, .Jitter = jitter};
+    plan.EqualiserDesign = DesignEqualiser(plan.Channel, SigmaForSnr(LorentzianSnrDb));
+    BlockSimulator simulator(plan);
+    std::uint64_t block = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(simulator.Run(block++));
+    state.SetItemsProcessed(state.iterations() * BlockBits);
+}
+BENCHMARK_CAPTURE(BM_Lorentzian, all_three, 0.0);
+BENCHMARK_CAPTURE(BM_Lorentzian, all_three_jitter, 0.05);
+
 // One SNR point of 512 blocks (33.5 million bits) with all three detectors,
 // through the engine and its threads, timed by the clock on the wall. A
 // point's first batches are small (1, 2, 4, ... blocks), so a short point
@@ -126,6 +145,13 @@ public:
                     yardstick.c_str());
         for (const auto& [name, ns] : nsPerItem_) {
             std::printf("| %s | %.2f | %.0f | %.2f |\n", name.c_str(), ns, 1e3 / ns, ns / floor);
+        }
+        const auto ideal = nsPerItem_.find("BM_Channel/all_three");
+        const auto lorentzian = nsPerItem_.find("BM_Lorentzian/all_three");
+        if (ideal != nsPerItem_.end() && lorentzian != nsPerItem_.end()) {
+            std::printf("\nThe Lorentzian channel against the ideal one, all three detectors: %.2f times the time "
+                        "per bit\n",
+                        lorentzian->second / ideal->second);
         }
         const auto one = nsPerItem_.find("BM_Point/1/real_time");
         const auto two = nsPerItem_.find("BM_Point/2/real_time");

@@ -10,8 +10,10 @@
 namespace {
 
 // Bits a block draws: its samples, and the bits that the sampling-phase
-// channel reaches after the last one; in whole pairs of 64-bit words.
-constexpr int BlockWords = ((BlockSamples + DipulseSpan + 127) / 128) * 2;
+// and Lorentzian channels reach after the last one; in whole pairs of 64-bit
+// words.
+constexpr int LookAheadBits = std::max(DipulseSpan, LorentzianReach);
+constexpr int BlockWords = ((BlockSamples + LookAheadBits + 127) / 128) * 2;
 
 // Samples per pass of the stages: small enough to stay in the first-level
 // cache from the noise to the last detector.
@@ -53,11 +55,16 @@ BlockSimulator::BlockSimulator(const PointPlan& plan, Simd simd)
       simd_(simd),
       dataWords_(BlockWords),
       precodedWords_(BlockWords),
-      data_(BlockSamples + DipulseSpan),
-      precoded_(BlockSamples + DipulseSpan),
+      data_(BlockSamples + LookAheadBits),
+      precoded_(BlockSamples + LookAheadBits),
       samples_(BlockSamples),
       noise_(PassSamples) {
-    if (plan.Faults.HasSamplingPhase()) taps_ = SamplingTaps(plan.Faults.SamplingPhase);
+    if (plan.Channel.Lorentzian()) {
+        lorentzian_ = std::make_unique<LorentzianChannel>(plan.Channel, plan.EqualiserDesign,
+                                                          plan.Faults.SamplingPhase);
+    } else if (plan.Faults.HasSamplingPhase()) {
+        taps_ = SamplingTaps(plan.Faults.SamplingPhase);
+    }
     for (DetectorKind kind : AllDetectors) {
         const int d = static_cast<int>(kind);
         if (!plan.Detectors[d]) continue;
@@ -80,6 +87,7 @@ BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits) {
     UnpackBits(dataWords_, data_);
     UnpackBits(precodedWords_, precoded_);
     const AdditiveFaults faults = BlockFaults(plan_.Faults, plan_.Key, block);
+    if (lorentzian_) lorentzian_->StartBlock(plan_.Key, block, precoded_);
     for (auto& detector : detectors_) {
         if (detector) detector->Reset();
     }
@@ -96,7 +104,11 @@ BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits) {
         } else {
             std::fill(noise_.begin(), noise_.end(), 0.0f);
         }
-        if (taps_.empty() && faults.Empty()) {
+        if (lorentzian_) {
+            lorentzian_->Samples(precoded_, start, noise, pass);
+            if (!faults.Empty()) faults.AddTo(pass, start - WarmupBits + plan_.Faults.SamplingPhase, 1.0);
+            Clip(pass);
+        } else if (taps_.empty() && faults.Empty()) {
             Pr4Received(precoded_, start, noise, pass);
         } else {
             if (taps_.empty()) {

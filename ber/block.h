@@ -10,8 +10,11 @@
 #include "ber/detectors.h"
 #include "ber/error_counter.h"
 #include "ber/gaussian.h"
+#include "ber/lorentzian_channel.h"
 #include "ber/philox.h"
+#include "channel/equaliser.h"
 #include "channel/faults.h"
+#include "channel/recording.h"
 
 #include <array>
 #include <cstdint>
@@ -33,6 +36,8 @@ struct PointPlan {
     FaultSettings Faults;
     std::array<bool, DetectorKinds> Detectors{true, true, true};
     int ViterbiDelay = ViterbiDetector::DefaultDelay;
+    ReadChannel Channel;
+    Equaliser EqualiserDesign;  // the Lorentzian channel's, for this point's noise
 };
 
 struct BlockTally {
@@ -70,6 +75,7 @@ private:
     PointPlan plan_;
     Simd simd_;
     std::vector<double> taps_;  // the sampling-phase channel's, when it has one
+    std::unique_ptr<LorentzianChannel> lorentzian_;  // the Lorentzian channel's stages, when it is chosen
     std::vector<std::uint64_t> dataWords_, precodedWords_;
     std::vector<std::uint8_t> data_, precoded_;  // the same, a bit to a byte
     std::vector<float> samples_, noise_;

@@ -115,6 +115,16 @@ std::string CheckSettings(const EngineSettings& s) {
         return "the asperity spacing must be at least 1 bit";
     }
     if (std::fabs(f.SamplingPhase) > 0.5) return "the sampling phase must lie within +-0.5 bit";
+    const ReadChannel& c = s.Channel;
+    if (c.Lorentzian()) {
+        if (!(c.Density >= MinDensity && c.Density <= MaxDensity)) {
+            return "the density must lie between 0.5 and 4";
+        }
+        if (c.EqualiserTaps < 1 || c.EqualiserTaps > MaxEqualiserTaps) {
+            return "the equaliser must have 1 to 63 taps";
+        }
+        if (!(c.Jitter >= 0 && c.Jitter <= MaxJitter)) return "the jitter must lie between 0 and 0.5 bit";
+    }
     return {};
 }
 
@@ -156,6 +166,12 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
     plan.Faults = settings_.Faults;
     plan.Detectors = settings_.Detectors;
     plan.ViterbiDelay = settings_.ViterbiDelay;
+    plan.Channel = settings_.Channel;
+    if (plan.Channel.Lorentzian()) {
+        plan.EqualiserDesign = DesignEqualiser(plan.Channel, result.Sigma);
+        result.Lorentzian = LorentzianPoint{plan.EqualiserDesign, MatchedFilterDistance(plan.Channel.Density),
+                                            plan.Channel.Jitter};
+    }
 
     std::vector<std::unique_ptr<BlockSimulator>> simulators;
     for (int w = 0; w < pool_->Workers(); ++w) {

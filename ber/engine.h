@@ -14,13 +14,16 @@
 #include "ber/block.h"
 #include "ber/detectors.h"
 #include "ber/error_counter.h"
+#include "channel/equaliser.h"
 #include "channel/faults.h"
+#include "channel/recording.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@ struct EngineSettings {
     std::array<bool, DetectorKinds> Detectors{true, true, true};
     int ViterbiDelay = ViterbiDetector::DefaultDelay;
     FaultSettings Faults;
+    ReadChannel Channel;  // the ideal PR4 channel unless told
     std::uint32_t Seed = 20261216;
     std::uint64_t TargetErrors = 100;
     std::uint64_t MaxBits = 1'000'000'000;
@@ -43,6 +47,14 @@ std::string CheckSettings(const EngineSettings& settings);
 enum class StopReason { Errors, BitLimit, TimeLimit, Interrupted };
 const char* StopReasonName(StopReason reason);
 
+// What a point of the Lorentzian channel ran with: the equaliser designed
+// for its noise, and the channel's matched-filter distance.
+struct LorentzianPoint {
+    Equaliser Design;
+    double MatchedFilterDistance = 0;
+    double Jitter = 0;
+};
+
 struct PointResult {
     double SnrDb = 0;
     double Sigma = 0;
@@ -50,6 +62,7 @@ struct PointResult {
     std::array<ErrorTally, DetectorKinds> Tallies{};
     StopReason Reason = StopReason::Errors;
     double Seconds = 0;
+    std::optional<LorentzianPoint> Lorentzian;  // on the Lorentzian channel
 
     bool Complete() const { return Reason != StopReason::Interrupted; }
 };

@@ -127,9 +127,14 @@ NormalPair BoxMullerTail(std::uint32_t radiusWord, std::uint32_t tailWord, std::
 
 void GaussianChunk(RandomKey key, std::uint64_t block, std::uint32_t chunk, float sigma, float* out,
                    Simd simd) {
+    GaussianChunk(key, Stream::Noise, Stream::NoiseTail, block, chunk, sigma, out, simd);
+}
+
+void GaussianChunk(RandomKey key, Stream pairs, Stream tail, std::uint64_t block, std::uint32_t chunk, float sigma,
+                   float* out, Simd simd) {
     alignas(64) std::array<std::array<std::uint32_t, PairsPerQuarter>, 4> words;
     const std::uint32_t first = chunk * PairsPerQuarter;
-    PhiloxRun(key, Stream::Noise, block, first, PairsPerQuarter,
+    PhiloxRun(key, pairs, block, first, PairsPerQuarter,
               {words[0].data(), words[1].data(), words[2].data(), words[3].data()}, simd);
 
     float* const quarter[4] = {out, out + PairsPerQuarter, out + 2 * PairsPerQuarter,
@@ -142,8 +147,8 @@ void GaussianChunk(RandomKey key, std::uint64_t block, std::uint32_t chunk, floa
         if (Pairs(simd, radius, angle, sigma, firstOut, secondOut) == 0) continue;
         for (int i = 0; i < PairsPerQuarter; ++i) {
             if (radius[i] >= TailRadiusWords) continue;
-            const PhiloxWords tail = PhiloxAt(key, Stream::NoiseTail, block, first + i);
-            const NormalPair z = BoxMullerTail(radius[i], tail[pair], angle[i]);
+            const PhiloxWords more = PhiloxAt(key, tail, block, first + i);
+            const NormalPair z = BoxMullerTail(radius[i], more[pair], angle[i]);
             firstOut[i] = z.First * sigma;
             secondOut[i] = z.Second * sigma;
         }

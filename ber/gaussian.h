@@ -42,3 +42,7 @@ NormalPair BoxMullerTail(std::uint32_t radiusWord, std::uint32_t tailWord, std::
 // pair.
 void GaussianChunk(RandomKey key, std::uint64_t block, std::uint32_t chunk, float sigma, float* out,
                    Simd simd = BestSimd());
+
+// The same from other streams: `pairs` in place of Noise, `tail` of NoiseTail.
+void GaussianChunk(RandomKey key, Stream pairs, Stream tail, std::uint64_t block, std::uint32_t chunk, float sigma,
+                   float* out, Simd simd = BestSimd());

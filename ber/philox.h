@@ -27,6 +27,8 @@ enum class Stream : std::uint32_t {
     DataBits = 3,     // the data bits, 128 a counter
     WanderPhase = 4,  // the baseline wander's phase, one a block
     Asperity = 5,     // the thermal asperities' strike times
+    Jitter = 6,       // the Lorentzian channel's transition jitter, as Noise is drawn
+    JitterTail = 7,   // and its tail words, as NoiseTail
 };
 
 using PhiloxWords = std::array<std::uint32_t, 4>;

@@ -70,7 +70,9 @@ double GaussianSample(double mean, double sigma);
 // whatever the fault; a fault's own randomness comes from a generator of its
 // own.
 
-enum class ChannelFault { Clean, DcOffset, BaselineWander, ThermalAsperity, SamplingPhase };
+// Lorentzian is not a fault but another channel: Lorentzian transitions at
+// density 2 through an equaliser to the PR4 target (channel/recording.h).
+enum class ChannelFault { Clean, DcOffset, BaselineWander, ThermalAsperity, SamplingPhase, Lorentzian };
 enum class DecisionRule { SlidingWindow, FixedThreshold };
 
 extern ChannelFault FrameFault;  // the fault of the current frame and of the next ones
@@ -100,6 +102,13 @@ void AddFrameFault();
 // How many samples after the bit instant the scope samples: the sampling
 // phase in whole samples, 0 unless the frame's fault is the sampling phase.
 int SamplingLagSamples();
+
+// The waveform of the Lorentzian channel, after the noise is drawn: the
+// readback of PrecodedBits at 16 samples a bit, wrapping around the frame,
+// plus NoiseSamples, through the equaliser whose taps lie a bit period
+// apart, and clipped. At the bit instants it is what the error-rate engine's
+// Lorentzian channel gives for the same bits and noise.
+void SynthesizeLorentzianWaveform();
 
 // A new frame's arithmetic, in three steps: 62 random data bits; the
 // precoder with the two termination bits; the noise, the dipulses of the

@@ -22,6 +22,10 @@ void SynthesizeWaveform() {
         NoiseSamples[n] = static_cast<float>(GaussianSample(0.0, NoiseSigma));
         Waveform[n] = 0.0f;
     }
+    if (FrameFault == ChannelFault::Lorentzian) {
+        SynthesizeLorentzianWaveform();
+        return;
+    }
 
     // Every precoded 1 adds one dipulse from its bit's first sample on,
     // wrapping around the end of the frame.

@@ -37,7 +37,7 @@ const AdditiveFaults& PeriodicFault(ChannelFault fault) {
     static const AdditiveFaults faults[] = {
         MakePeriodic(ChannelFault::Clean),          MakePeriodic(ChannelFault::DcOffset),
         MakePeriodic(ChannelFault::BaselineWander), MakePeriodic(ChannelFault::ThermalAsperity),
-        MakePeriodic(ChannelFault::SamplingPhase),
+        MakePeriodic(ChannelFault::SamplingPhase),  MakePeriodic(ChannelFault::Lorentzian),
     };
     return faults[static_cast<int>(fault)];
 }
@@ -69,6 +69,8 @@ FaultSettings FaultPreset(ChannelFault fault) {
             break;
         case ChannelFault::SamplingPhase:
             s.SamplingPhase = 0.25;
+            break;
+        case ChannelFault::Lorentzian:
             break;
     }
     return s;

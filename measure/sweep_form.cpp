@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -48,20 +49,46 @@ const std::string Value = "value";
 }  // namespace
 
 std::vector<SweepForm::Parameter> SweepForm::ParametersOf(ChannelFault fault) {
+    using E = EngineSettings;
     switch (fault) {
     case ChannelFault::Clean: return {};
-    case ChannelFault::DcOffset: return {{"Offset", "units", "--dc-offset", &FaultSettings::DcOffset}};
+    case ChannelFault::DcOffset:
+        return {{"Offset", "units", "--dc-offset", false, [](const E& e) { return e.Faults.DcOffset; },
+                 [](E& e, double v) { e.Faults.DcOffset = v; }}};
     case ChannelFault::BaselineWander:
-        return {{"Amplitude", "units", "--wander: AMPLITUDE", &FaultSettings::WanderAmplitude},
-                {"Period", "bits", "--wander: PERIOD", &FaultSettings::WanderPeriod}};
+        return {{"Amplitude", "units", "--wander: AMPLITUDE", false, [](const E& e) { return e.Faults.WanderAmplitude; },
+                 [](E& e, double v) { e.Faults.WanderAmplitude = v; }},
+                {"Period", "bits", "--wander: PERIOD", false, [](const E& e) { return e.Faults.WanderPeriod; },
+                 [](E& e, double v) { e.Faults.WanderPeriod = v; }}};
     case ChannelFault::ThermalAsperity:
-        return {{"Jump", "units", "--asperity: AMPLITUDE", &FaultSettings::AsperityAmplitude},
-                {"Decay time", "bits", "--asperity: TAU", &FaultSettings::AsperityTau},
-                {"Mean spacing", "bits", "--asperity: SPACING", &FaultSettings::AsperitySpacing}};
+        return {{"Jump", "units", "--asperity: AMPLITUDE", false, [](const E& e) { return e.Faults.AsperityAmplitude; },
+                 [](E& e, double v) { e.Faults.AsperityAmplitude = v; }},
+                {"Decay time", "bits", "--asperity: TAU", false, [](const E& e) { return e.Faults.AsperityTau; },
+                 [](E& e, double v) { e.Faults.AsperityTau = v; }},
+                {"Mean spacing", "bits", "--asperity: SPACING", false,
+                 [](const E& e) { return e.Faults.AsperitySpacing; }, [](E& e, double v) { e.Faults.AsperitySpacing = v; }}};
     case ChannelFault::SamplingPhase:
-        return {{"Phase", "bit late", "--phase", &FaultSettings::SamplingPhase}};
+        return {{"Phase", "bit late", "--phase", false, [](const E& e) { return e.Faults.SamplingPhase; },
+                 [](E& e, double v) { e.Faults.SamplingPhase = v; }}};
+    case ChannelFault::Lorentzian:
+        return {{"Density", "PW50/T", "--density", false, [](const E& e) { return e.Channel.Density; },
+                 [](E& e, double v) { e.Channel.Density = v; }},
+                {"Equaliser", "taps", "--equaliser-taps", true,
+                 [](const E& e) { return static_cast<double>(e.Channel.EqualiserTaps); },
+                 [](E& e, double v) { e.Channel.EqualiserTaps = static_cast<int>(std::min(v, 1e9)); }},
+                {"Jitter", "bit", "--jitter", false, [](const E& e) { return e.Channel.Jitter; },
+                 [](E& e, double v) { e.Channel.Jitter = v; }}};
     }
     return {};
+}
+
+EngineSettings SweepForm::ChannelPreset(ChannelFault fault) {
+    EngineSettings e;
+    e.Faults = FaultPreset(fault);
+    // The scope's Lorentzian channel is the engine's default one: density 2,
+    // through 11 taps.
+    if (fault == ChannelFault::Lorentzian) e.Channel.Model = ChannelModel::Lorentzian;
+    return e;
 }
 
 SweepForm::SweepForm(ChannelFault fault, QWidget* parent) : QWidget(parent) {
@@ -107,7 +134,8 @@ SweepForm::SweepForm(ChannelFault fault, QWidget* parent) : QWidget(parent) {
 
     // The items follow the scope's Channel menu, in the order of ChannelFault.
     Fault = new QComboBox;
-    Fault->addItems({"Clean", "DC offset", "Baseline wander", "Thermal asperity", "Sampling phase"});
+    Fault->addItems({"Clean", "DC offset", "Baseline wander", "Thermal asperity", "Sampling phase",
+                     "Lorentzian, density 2"});
     auto* channel = new QHBoxLayout;
     labelled(channel, "Ch&annel", Fault, "");
     auto* parameters = new QHBoxLayout;
@@ -164,7 +192,7 @@ void SweepForm::ChooseFault(ChannelFault fault) { Fault->setCurrentIndex(static_
 void SweepForm::ShowFaultParameters() {
     const auto fault = static_cast<ChannelFault>(Fault->currentIndex());
     const std::vector<Parameter> parameters = ParametersOf(fault);
-    const FaultSettings preset = FaultPreset(fault);
+    const EngineSettings preset = ChannelPreset(fault);
     for (std::size_t i = 0; i < FaultParameters.size(); ++i) {
         const bool shown = i < parameters.size();
         FaultParameters[i]->setVisible(shown);
@@ -173,7 +201,7 @@ void SweepForm::ShowFaultParameters() {
         if (!shown) continue;
         parameterLabels_[i]->setText(parameters[i].Label);
         parameterUnits_[i]->setText(parameters[i].Unit);
-        FaultParameters[i]->setText(QString::fromStdString(Shortest(preset.*(parameters[i].Value))));
+        FaultParameters[i]->setText(QString::fromStdString(Shortest(parameters[i].Get(preset))));
     }
     Check();
 }
@@ -236,16 +264,24 @@ void SweepForm::Check() {
     check(DetectorBox, "--detectors", [&](RunSettings& r) { r.Engine.Detectors = s.Engine.Detectors; });
 
     const auto fault = static_cast<ChannelFault>(Fault->currentIndex());
-    s.Engine.Faults = FaultPreset(fault);
+    const EngineSettings preset = ChannelPreset(fault);
+    s.Engine.Faults = preset.Faults;
+    s.Engine.Channel = preset.Channel;
     const std::vector<Parameter> parameters = ParametersOf(fault);
     for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const std::optional<double> value = real(FaultParameters[i]);
-        if (!value) continue;
         const Parameter& p = parameters[i];
-        s.Engine.Faults.*(p.Value) = *value;
+        std::optional<double> value;
+        if (!p.Whole) {
+            value = real(FaultParameters[i]);
+        } else if (const std::optional<std::uint64_t> whole = count(FaultParameters[i])) {
+            value = static_cast<double>(*whole);
+        }
+        if (!value) continue;
+        p.Set(s.Engine, *value);
         check(FaultParameters[i], p.Option, [&](RunSettings& r) {
-            r.Engine.Faults = FaultPreset(fault);
-            r.Engine.Faults.*(p.Value) = *value;
+            r.Engine.Faults = preset.Faults;
+            r.Engine.Channel = preset.Channel;
+            p.Set(r.Engine, *value);
         });
     }
 

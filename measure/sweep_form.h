@@ -1,6 +1,6 @@
 // The settings of a sweep as a person types them: the SNR range, the
-// detectors, the channel's fault with its parameters, and the errors and bits
-// per point. Every field is checked as it changes, by pr4ber's own rules; a
+// detectors, the channel (its fault, or the Lorentzian channel) with its
+// parameters, and the errors and bits per point. Every field is checked as it changes, by pr4ber's own rules; a
 // refusal shows next to its field, and there are no settings to run until
 // every field is right. A refused field is framed in red, and the refusal
 // is written under its row.
@@ -29,7 +29,7 @@ class SweepForm : public QWidget {
 
 public:
     // Starts from the defaults (14 to 20 dB in steps of 1, every detector,
-    // pr4ber's errors and bits per point) and the given fault of the scope's
+    // pr4ber's errors and bits per point) and the given item of the scope's
     // Channel menu with its parameters.
     explicit SweepForm(ChannelFault fault, QWidget* parent = nullptr);
 
@@ -37,7 +37,7 @@ public:
     const std::optional<RunSettings>& Settings() const { return settings_; }
     // The refusal next to a field (one of those below), empty when it is right.
     QString Refusal(const QWidget* field) const;
-    // Chooses a fault, with the parameters the scope's Channel menu gives it.
+    // Chooses a channel, with the parameters the scope's Channel menu gives it.
     void ChooseFault(ChannelFault fault);
 
     // The fields.
@@ -47,7 +47,7 @@ public:
     std::array<QCheckBox*, DetectorKinds> Detectors;
     QWidget* DetectorBox;  // the three check boxes, the field of their refusal
     QComboBox* Fault;
-    std::array<QLineEdit*, 3> FaultParameters;  // as many shown as the fault has
+    std::array<QLineEdit*, 3> FaultParameters;  // as many shown as the channel has
     QLineEdit* Errors;
     QLineEdit* Bits;
 
@@ -56,13 +56,19 @@ signals:
     void Changed();
 
 private:
+    // A parameter of the chosen channel: of its fault, or of the Lorentzian
+    // channel.
     struct Parameter {
         const char* Label;
         const char* Unit;
         const char* Option;  // the name pr4ber's checks give it
-        double FaultSettings::*Value;
+        bool Whole;          // a count, not any number
+        double (*Get)(const EngineSettings&);
+        void (*Set)(EngineSettings&, double);
     };
     static std::vector<Parameter> ParametersOf(ChannelFault fault);
+    // The engine's settings of the channel as the scope's Channel menu has it.
+    static EngineSettings ChannelPreset(ChannelFault fault);
 
     // A row of fields, and under it the refusals of its fields, each named.
     struct Row {

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -52,7 +53,7 @@ struct Agreement {
 // only the reporting process checks). So the processes agree before any
 // work: the first that cannot run alone says why, and all stop with its exit
 // code; and all must have read the same settings, or their batches would not
-// match.
+// match (their threads aside).
 Agreement Agree(const Cooperation& team, const ParsedCommandLine& parsed) {
     const auto size = static_cast<std::size_t>(team.Size);
     const auto rank = static_cast<std::size_t>(team.Rank);
@@ -60,7 +61,11 @@ Agreement Agree(const Cooperation& team, const ParsedCommandLine& parsed) {
     // cannot run (0 when it can), and a digest of its settings.
     std::vector<std::uint64_t> board(2 * size, 0);
     if (parsed.Settings) {
-        board[size + rank] = std::hash<std::string>{}(SettingsJsonText(*parsed.Settings));
+        // The threads are left out: the counts do not depend on them, and
+        // machines with different numbers of cores may share a run.
+        RunSettings counted = *parsed.Settings;
+        counted.Engine.Threads = 0;
+        board[size + rank] = std::hash<std::string>{}(SettingsJsonText(counted));
     } else {
         board[rank] = static_cast<std::uint64_t>(parsed.ExitCode) + 1;
     }
@@ -95,12 +100,31 @@ int RunMeasurement(const RunSettings& settings, Plotter* plotter, const ProcessR
     Engine engine(engineSettings);
     SweepResult result;
     result.Settings = settings;
-    result.Threads = engine.Threads();
+    std::vector<std::uint64_t> threads{static_cast<std::uint64_t>(engine.Threads())};
+    if (role.Team && role.Team->Sum) role.Team->Sum(threads);
+    result.Threads = static_cast<int>(threads[0]);
     result.Processes = role.Team ? role.Team->Size : 1;
 
     const bool report = role.Reports && !settings.Output.Quiet;
+    const OutputSettings& o = settings.Output;
+    const bool filesAsked = !o.Csv.empty() || !o.Json.empty() || !o.Plot.empty();
+    bool printing = report;
+    const auto print = [&](const std::string& text) {
+        if (!printing) return;
+        out << text << std::flush;
+        if (out) return;
+        // The table's reader has gone (a pipe's reader ended, a terminal hung
+        // up): the files asked for are what the run is for, so it goes on
+        // for them; without any, nothing is left to give.
+        printing = false;
+        if (filesAsked) {
+            std::cerr << "pr4ber: the table's reader has gone; measuring on for the files, without the table\n";
+        } else {
+            RequestStop(SIGPIPE);
+        }
+    };
     const ResultTable table(settings, result.Threads, result.Processes);
-    if (report) out << table.Header() << std::flush;
+    print(table.Header());
 
     LiveProgress live;
     std::optional<ProgressDisplay> progress;
@@ -112,7 +136,7 @@ int RunMeasurement(const RunSettings& settings, Plotter* plotter, const ProcessR
     std::size_t finished = 0;
     result.Points = RunSweep(engine, settings.SnrDb, settings.StopAtZero, control, [&](const PointResult& point) {
         if (progress) progress->EndPoint();
-        if (report) out << table.Row(point) << std::flush;
+        print(table.Row(point));
         if (++finished < settings.SnrDb.size() && progress) {
             progress->StartPoint(static_cast<int>(finished), settings.SnrDb[finished]);
         }
@@ -138,6 +162,7 @@ int Pr4berMain(int argc, const char* const* argv, const PlotterFactory& makePlot
     ProcessTeam team;
     const Cooperation& members = team.Members();
     const bool reports = members.Rank == 0;
+    InstallStopHandlers();
 
     std::ostringstream out, err;
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv, out, err, reports);
@@ -161,7 +186,7 @@ int Pr4berMain(int argc, const char* const* argv, const PlotterFactory& makePlot
                       << UsableCores() << (UsableCores() == 1 ? " core" : " cores")
                       << " (see mpirun's --bind-to none, or srun's --cpus-per-task)\n";
         }
-        InstallStopHandlers();
+        LetSignalsStopTheRun();
         const int progressFd = settings.Output.Progress || ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
         const ProcessRole role{reports, team.Joined() ? &members : nullptr};
         return RunMeasurement(settings, plotter.get(), role, std::cout, progressFd);

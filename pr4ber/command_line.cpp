@@ -36,7 +36,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 std::vector<double> ParseTuple(const std::string& what, const std::string& text, std::size_t count,
                                const char* form) {
     const std::vector<std::string> parts = Split(text, ',');
-    if (parts.size() != count) throw UsageError(what + " takes " + form + ", not '" + text + "'");
+    if (parts.size() != count) throw UsageError(what + " takes " + form + ", not " + Quoted(text));
     std::vector<double> values;
     for (const std::string& part : parts) values.push_back(ParseReal(what, part));
     return values;
@@ -56,8 +56,8 @@ std::array<bool, DetectorKinds> ParseDetectors(const std::string& what, const st
         const auto kind = std::find_if(std::begin(AllDetectors), std::end(AllDetectors),
                                        [&](DetectorKind k) { return DetectorName(k) == name; });
         if (kind == std::end(AllDetectors)) {
-            throw UsageError(what + ": unknown detector '" + name +
-                             "' (choose from sliding, threshold, viterbi)");
+            throw UsageError(what + ": unknown detector " + Quoted(name) +
+                             " (choose from sliding, threshold, viterbi)");
         }
         chosen[static_cast<int>(*kind)] = true;
     }
@@ -66,7 +66,7 @@ std::array<bool, DetectorKinds> ParseDetectors(const std::string& what, const st
 
 void ParsePlotSize(const std::string& what, const std::string& text, OutputSettings& output) {
     const std::size_t x = text.find('x');
-    if (x == std::string::npos) throw UsageError(what + " takes WIDTHxHEIGHT, not '" + text + "'");
+    if (x == std::string::npos) throw UsageError(what + " takes WIDTHxHEIGHT, not " + Quoted(text));
     const std::uint64_t width = ParseCount(what, text.substr(0, x));
     const std::uint64_t height = ParseCount(what, text.substr(x + 1));
     CheckRange(what + ": WIDTH", static_cast<double>(width), MinPlotSide, MaxPlotSide, " pixels");
@@ -86,6 +86,9 @@ const char* const Examples = R"(Examples:
       a clean sweep from 14 to 20 dB, written to a CSV file and plotted
   pr4ber --snr 14:24:2 --dc-offset 30 --max-bits 1e8 --plot dc30.png
       the detectors against a DC offset of 30 units
+  pr4ber --channel lorentzian --density 2.5 --snr 20:30:1 --plot d25.png
+      a disk drive's channel: Lorentzian pulses at density 2.5 through an 11-tap
+      equaliser to PR4, beside the matched-filter bound
   pr4ber --snr 18:20:0.5 --detectors threshold,viterbi --max-bits 1e12 --json low.json --plot low.pdf
       a long run (hours) down to low error rates, every setting and count in low.json
   pr4ber --config low.json
@@ -94,9 +97,10 @@ const char* const Examples = R"(Examples:
       the same run again, shared by a process on each machine listed in hosts, each
       with a thread per core, with the same counts (when pr4ber was built with MPI)
 
-Exit codes: 0 done, 1 a failure during the run, 2 bad arguments (nothing run),
-130 interrupted by Ctrl-C, 143 by SIGTERM (the point in work is marked
-incomplete and every file is written).)";
+Exit codes: 0 done, 1 a failure during the run (such as a file that could not be
+written), 2 bad arguments (nothing run), 130 interrupted by Ctrl-C, 143 by
+SIGTERM, 129 by SIGHUP (the point in work is marked incomplete and every file
+is written), 141 when the table's reader has gone and no file was asked for.)";
 
 }  // namespace
 
@@ -106,26 +110,31 @@ double ParseReal(const std::string& what, const std::string& text) {
     double value = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
     if (t.empty() || ec != std::errc{} || end != t.data() + t.size()) {
-        throw UsageError(what + ": '" + text + "' is not a number");
+        throw UsageError(what + ": " + Quoted(text) + " is not a number");
     }
-    if (!std::isfinite(value)) throw UsageError(what + ": '" + text + "' is not a finite number");
+    if (!std::isfinite(value)) throw UsageError(what + ": " + Quoted(text) + " is not a finite number");
     return value;
 }
 
 std::uint64_t ParseCount(const std::string& what, const std::string& text) {
     const double value = ParseReal(what, text);
     if (value < 0 || value != std::floor(value)) {
-        throw UsageError(what + ": '" + text + "' is not a whole number of 0 or more");
+        throw UsageError(what + ": " + Quoted(text) + " is not a whole number of 0 or more");
     }
-    if (value > 1e18) throw UsageError(what + ": '" + text + "' is far too large");
+    if (value > 1e18) throw UsageError(what + ": " + Quoted(text) + " is far too large");
     return static_cast<std::uint64_t>(value);
 }
 
 std::vector<double> ParseSnrList(const std::string& what, const std::string& text) {
+    return ParseValueList(what, text, MinSnrDb, MaxSnrDb, " dB");
+}
+
+std::vector<double> ParseValueList(const std::string& what, const std::string& text, double low, double high,
+                                   const std::string& unit) {
     std::vector<double> values;
-    const auto add = [&](double snr) {
-        CheckRange(what, snr, MinSnrDb, MaxSnrDb, " dB");
-        values.push_back(snr);
+    const auto add = [&](double value) {
+        CheckRange(what, value, low, high, unit);
+        values.push_back(value);
         if (values.size() > MaxSnrPoints) {
             throw UsageError(what + ": more than " + std::to_string(MaxSnrPoints) + " points");
         }
@@ -136,14 +145,14 @@ std::vector<double> ParseSnrList(const std::string& what, const std::string& tex
             continue;
         }
         const std::vector<std::string> parts = Split(item, ':');
-        if (parts.size() != 3) throw UsageError(what + ": a range is FIRST:LAST:STEP, not '" + item + "'");
+        if (parts.size() != 3) throw UsageError(what + ": a range is FIRST:LAST:STEP, not " + Quoted(item));
         const double first = ParseReal(what, parts[0]);
         const double last = ParseReal(what, parts[1]);
         const double step = ParseReal(what, parts[2]);
-        CheckRange(what, first, MinSnrDb, MaxSnrDb, " dB");
-        CheckRange(what, last, MinSnrDb, MaxSnrDb, " dB");
+        CheckRange(what, first, low, high, unit);
+        CheckRange(what, last, low, high, unit);
         if (step == 0 || (last - first) / step < 0) {
-            throw UsageError(what + ": the range '" + item + "' never reaches " + parts[1]);
+            throw UsageError(what + ": the range " + Quoted(item) + " never reaches " + Quoted(parts[1]));
         }
         // A hair of slack so that 14:15:0.1 includes 15 despite rounding.
         const double steps = std::floor((last - first) / step + 1e-9);
@@ -198,6 +207,15 @@ void CheckRunSettings(const RunSettings& s) {
         CheckRange("--asperity: SPACING", f.AsperitySpacing, 1, MaxFaultBits, " bits");
     }
     CheckRange("--phase", f.SamplingPhase, -0.5, 0.5, " bit");
+    const ReadChannel& c = e.Channel;
+    if (c.Lorentzian()) {
+        for (double v : {c.Density, c.Jitter}) {
+            if (!std::isfinite(v)) throw UsageError("the channel's parameters must be finite numbers");
+        }
+        CheckRange("--density", c.Density, MinDensity, MaxDensity, " (PW50/T)");
+        CheckRange("--equaliser-taps", c.EqualiserTaps, 1, MaxEqualiserTaps, " taps");
+        CheckRange("--jitter", c.Jitter, 0, MaxJitter, " bit periods");
+    }
 
     const OutputSettings& o = s.Output;
     CheckRange("--plot-size: WIDTH", o.PlotWidth, MinPlotSide, MaxPlotSide, " pixels");
@@ -218,6 +236,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
 
     std::string snr, detectors, viterbiDelay, errors, maxBits, maxTime, seed, threads, batchBlocks;
     std::string dcOffset, wander, asperity, phase, csv, json, plot, plotSize, config;
+    std::string channel, density, equaliserTaps, jitter;
     bool stopAtZero = false, quiet = false, progress = false;
     const EngineSettings defaults;
 
@@ -258,6 +277,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         "bits, on average SPACING bits apart");
     CLI::Option* phaseOption = option("--phase", phase, "FRACTION",
         "fault: sample FRACTION of a bit period late, -0.5 to 0.5");
+    CLI::Option* channelOption = option("--channel", channel, "MODEL",
+        "ideal (the PR4 levels plus white noise, the default) or lorentzian (Lorentzian transitions "
+        "sampled at the bit instants, through an MMSE equaliser to PR4)");
+    CLI::Option* densityOption = option("--density", density, "D",
+        "lorentzian: the density PW50/T, 0.5 to 4 (default " + Shortest(defaults.Channel.Density) + ")");
+    CLI::Option* tapsOption = option("--equaliser-taps", equaliserTaps, "N",
+        "lorentzian: the equaliser's taps, 1 to 63 (default " + std::to_string(defaults.Channel.EqualiserTaps) +
+            ")");
+    CLI::Option* jitterOption = option("--jitter", jitter, "SIGMA",
+        "lorentzian: each transition moved by Gaussian jitter of SIGMA bit periods rms, 0 to 0.5 (default 0)");
     const CLI::Option* fileOptions[] = {
         option("--csv", csv, "FILE", "write one row per point and detector to FILE"),
         option("--json", json, "FILE", "write the settings and results to FILE"),
@@ -271,7 +300,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
                  "processes write into pipes)")
         ->excludes(quietOption);
     CLI::Option* configOption = option("--config", config, "FILE",
-        "take the settings of the run saved in a JSON file; options given here override them");
+        "take the settings of the run saved in a JSON file, or given by the shell as <(command); "
+        "options given here override them");
 
     ParsedCommandLine parsed;
     try {
@@ -311,6 +341,22 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             f.AsperitySpacing = v[2];
         }
         if (given(phaseOption)) f.SamplingPhase = ParseReal("--phase", phase);
+        ReadChannel& c = e.Channel;
+        if (given(channelOption)) {
+            if (channel == "ideal") {
+                c.Model = ChannelModel::Ideal;
+            } else if (channel == "lorentzian") {
+                c.Model = ChannelModel::Lorentzian;
+            } else {
+                throw UsageError("--channel: unknown channel '" + channel + "' (choose from ideal, lorentzian)");
+            }
+        }
+        if (given(densityOption)) c.Density = ParseReal("--density", density);
+        if (given(tapsOption)) c.EqualiserTaps = ToInt(ParseCount("--equaliser-taps", equaliserTaps));
+        if (given(jitterOption)) c.Jitter = ParseReal("--jitter", jitter);
+        for (const CLI::Option* o : {densityOption, tapsOption, jitterOption}) {
+            if (given(o) && !c.Lorentzian()) throw UsageError(o->get_name() + " applies to --channel lorentzian only");
+        }
 
         for (const CLI::Option* o : fileOptions) {
             if (given(o) && o->as<std::string>().empty()) throw UsageError(o->get_name() + ": the file name is empty");
@@ -332,7 +378,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     } catch (const CLI::CallForVersion& e) {
         out << e.what() << '\n';
     } catch (const CLI::ParseError& e) {
-        err << "pr4ber: " << e.what() << " (see pr4ber --help)\n";
+        // CLI11 quotes the arguments it did not expect, whatever their length.
+        err << "pr4ber: " << Excerpt(e.what(), 200) << " (see pr4ber --help)\n";
         parsed.ExitCode = ExitUsage;
     } catch (const UsageError& e) {
         err << "pr4ber: " << e.what() << '\n';

@@ -2,12 +2,12 @@
 // complaint one line that names the option.
 #pragma once
 
+#include "pr4ber/errors.h"
 #include "pr4ber/settings.h"
 
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,12 +16,6 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailure = 1;  // something went wrong during the run
 inline constexpr int ExitUsage = 2;    // bad arguments or files; nothing was run
 inline constexpr int ExitInterrupted = 130;
-
-// Bad input, its message naming the option or file at fault.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct ParsedCommandLine {
     std::optional<RunSettings> Settings;  // empty: exit with ExitCode
@@ -42,6 +36,9 @@ double ParseReal(const std::string& what, const std::string& text);
 std::uint64_t ParseCount(const std::string& what, const std::string& text);
 // "14,16,18", "14:24:1" or a mixture ("14:20:2,30"): ascending, each value once.
 std::vector<double> ParseSnrList(const std::string& what, const std::string& text);
+// The same form for any quantity, each value within low to high `unit`.
+std::vector<double> ParseValueList(const std::string& what, const std::string& text, double low, double high,
+                                   const std::string& unit);
 
 // The ranges of every setting, whether it came from the command line or from
 // a JSON file; the messages name the options.

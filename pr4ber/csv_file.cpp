@@ -2,15 +2,35 @@
 
 #include "pr4ber/format.h"
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 std::string Cell(const std::optional<double>& value) { return value ? Shortest(*value) : std::string(); }
 
+// The channel, and for the Lorentzian one its settings and the point's
+// equaliser: its noise enhancement in dB and residual ISI in rms units.
+std::vector<std::string> ChannelCells(const ReadChannel& channel, const PointResult& point) {
+    if (!channel.Lorentzian()) return {"ideal", "", "", "", "", ""};
+    std::vector<std::string> cells{"lorentzian", Shortest(channel.Density), std::to_string(channel.EqualiserTaps),
+                                   Shortest(channel.Jitter), "", ""};
+    if (point.Lorentzian) {
+        const Equaliser& eq = point.Lorentzian->Design;
+        cells[4] = Shortest(10 * std::log10(eq.NoiseEnhancement));
+        cells[5] = Shortest(eq.ResidualIsiRms);
+    }
+    return cells;
+}
+
 }  // namespace
 
 std::string ResultCsv(const SweepResult& result) {
-    std::string text = "snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete,seconds\n";
+    // The seconds stay last, where scripts that compare counts cut them off.
+    std::string text = "snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete,"
+                       "channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,seconds\n";
     for (const PointResult& point : result.Points) {
+        const std::vector<std::string> channel = ChannelCells(result.Settings.Engine.Channel, point);
         for (DetectorKind kind : ChosenDetectors(result.Settings.Engine)) {
             const DetectorFigures f = Figures(point, kind, result.Settings.Engine.Faults);
             const std::string cells[] = {
@@ -26,10 +46,10 @@ std::string ResultCsv(const SweepResult& result) {
                 Cell(f.Theory),
                 StopReasonName(point.Reason),
                 point.Complete() ? "0" : "1",
-                Shortest(point.Seconds),
             };
             for (const std::string& cell : cells) text += cell + ',';
-            text.back() = '\n';
+            for (const std::string& cell : channel) text += cell + ',';
+            text += Shortest(point.Seconds) + '\n';
         }
     }
     return text;

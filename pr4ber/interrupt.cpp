@@ -1,8 +1,11 @@
 #include "pr4ber/interrupt.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -10,19 +13,27 @@ namespace {
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
+std::atomic<bool> stoppable{false};
 std::atomic<bool> requested{false};
 std::atomic<int> firstSignal{0};
 
+// The temporary file, its path written before it is marked, so that the
+// handler never reads a half-written path.
+char temporaryPath[PATH_MAX + 1];
+std::atomic<bool> temporaryMarked{false};
+
 extern "C" void OnStopSignal(int signal) {
-    // The signal is stored first, so that whoever sees the request sees it too.
-    int none = 0;
-    firstSignal.compare_exchange_strong(none, signal);
-    if (requested.exchange(true)) {
-        // The second request: quit now, leaving the cursor on a fresh line.
+    if (stoppable.load()) {
+        // The signal is stored first, so that whoever sees the request sees it too.
+        int none = 0;
+        firstSignal.compare_exchange_strong(none, signal);
+        if (!requested.exchange(true)) return;
+        // The second request: leave the cursor on a fresh line below the progress line.
         const char newline = '\n';
         [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, &newline, 1);
-        ::_exit(128 + signal);
     }
+    if (temporaryMarked.load()) ::unlink(temporaryPath);
+    ::_exit(128 + signal);
 }
 
 }  // namespace
@@ -32,10 +43,28 @@ void InstallStopHandlers() {
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
+
+void LetSignalsStopTheRun() { stoppable = true; }
 
 const std::atomic<bool>& StopRequested() { return requested; }
 
 int StopSignal() { return firstSignal; }
+
+void RequestStop(int signal) {
+    int none = 0;
+    firstSignal.compare_exchange_strong(none, signal);
+    requested = true;
+}
+
+TemporaryFile::TemporaryFile(const std::string& path) {
+    if (temporaryMarked.load()) throw std::logic_error("a temporary file is marked already");
+    if (path.size() > PATH_MAX) throw std::length_error("the file name is too long");
+    std::memcpy(temporaryPath, path.c_str(), path.size() + 1);
+    temporaryMarked = true;
+}
+
+TemporaryFile::~TemporaryFile() { temporaryMarked = false; }

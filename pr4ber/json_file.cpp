@@ -1,12 +1,13 @@
 #include "pr4ber/json_file.h"
 
-#include "pr4ber/command_line.h"
+#include "ber/recording_theory.h"
+#include "pr4ber/errors.h"
+#include "pr4ber/input_file.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -38,6 +39,23 @@ json SettingsJson(const RunSettings& s) {
         {"asperity",
          {{"amplitude", f.AsperityAmplitude}, {"tau", f.AsperityTau}, {"spacing", f.AsperitySpacing}}},
         {"phase", f.SamplingPhase},
+        {"channel",
+         {{"model", e.Channel.Lorentzian() ? "lorentzian" : "ideal"},
+          {"density", e.Channel.Density},
+          {"equaliser_taps", e.Channel.EqualiserTaps},
+          {"jitter", e.Channel.Jitter}}},
+    };
+}
+
+// The Lorentzian channel's equaliser at a point.
+json EqualiserJson(const Equaliser& eq) {
+    return {
+        {"taps", eq.Taps},
+        {"lead", eq.Lead},
+        {"noise_enhancement_db", 10 * std::log10(eq.NoiseEnhancement)},
+        {"residual_isi_rms", eq.ResidualIsiRms},
+        {"residual_isi_peak", eq.ResidualIsiPeak},
+        {"jitter_noise_rms", eq.JitterNoiseRms},
     };
 }
 
@@ -55,7 +73,7 @@ json PointJson(const PointResult& point, const RunSettings& s) {
             {"theory", Optional(f.Theory)},
         });
     }
-    return {
+    json result = {
         {"snr_db", point.SnrDb},
         {"sigma", point.Sigma},
         {"bits", point.Bits},
@@ -65,6 +83,11 @@ json PointJson(const PointResult& point, const RunSettings& s) {
         {"complete", point.Complete()},
         {"detectors", detectors},
     };
+    if (point.Lorentzian) {
+        result["equaliser"] = EqualiserJson(point.Lorentzian->Design);
+        result["matched_filter_bound"] = MatchedFilterBound(point.Lorentzian->MatchedFilterDistance, point.Sigma);
+    }
+    return result;
 }
 
 // Reads the settings object, key by key, with the key's path in every complaint.
@@ -79,7 +102,7 @@ public:
     void CheckKeys(const json& object, const std::string& where, const std::set<std::string>& known) const {
         if (!object.is_object()) Fail(where, "must be an object");
         for (const auto& [key, value] : object.items()) {
-            if (!known.contains(key)) Fail(where.empty() ? key : where + "." + key, "unknown setting");
+            if (!known.contains(key)) Fail(where.empty() ? Excerpt(key) : where + "." + Excerpt(key), "unknown setting");
         }
     }
 
@@ -107,6 +130,22 @@ private:
     std::string file_;
 };
 
+// The parser's complaint without its tag, and with the text it last read,
+// which can be a whole file's worth of an unclosed string, cut short.
+std::string ParserMessage(const json::exception& e) {
+    std::string message = e.what();
+    if (const std::size_t tag = message.find("] "); message.starts_with("[json.exception.") && tag != std::string::npos) {
+        message.erase(0, tag + 2);
+    }
+    const std::string lastRead = "; last read: '";
+    const std::size_t start = message.find(lastRead);
+    if (start == std::string::npos) return message;
+    const std::size_t token = start + lastRead.size();
+    std::size_t end = message.rfind("'; expected ");
+    if (end == std::string::npos || end < token) end = message.size() - 1;
+    return message.substr(0, token - 1) + Quoted(message.substr(token, end - token)) + message.substr(end + 1);
+}
+
 }  // namespace
 
 std::string ResultJson(const SweepResult& result) {
@@ -127,13 +166,12 @@ std::string ResultJson(const SweepResult& result) {
 std::string SettingsJsonText(const RunSettings& settings) { return SettingsJson(settings).dump(); }
 
 RunSettings ReadRunConfig(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw UsageError("--config " + path + ": cannot read the file");
+    const std::string text = ReadInputFile("--config " + path, path);
     json document;
     try {
-        document = json::parse(file);
+        document = json::parse(text);
     } catch (const json::exception& e) {
-        throw UsageError("--config " + path + ": not valid JSON (" + e.what() + ")");
+        throw UsageError("--config " + path + ": not valid JSON (" + ParserMessage(e) + ")");
     }
     const ConfigReader r(path);
     if (!document.is_object()) r.Fail("the file", "must hold a JSON object");
@@ -141,7 +179,7 @@ RunSettings ReadRunConfig(const std::string& path) {
     const std::string prefix = document.contains("settings") ? "settings." : "";
     r.CheckKeys(s, prefix.empty() ? "" : "settings",
                 {"snr_db", "detectors", "viterbi_delay", "errors", "max_bits", "max_time", "seed", "threads",
-                 "batch_blocks", "stop_at_zero", "dc_offset", "wander", "asperity", "phase"});
+                 "batch_blocks", "stop_at_zero", "dc_offset", "wander", "asperity", "phase", "channel"});
 
     RunSettings settings;
     EngineSettings& e = settings.Engine;
@@ -164,7 +202,7 @@ RunSettings ReadRunConfig(const std::string& path) {
                 return v.is_string() && DetectorName(k) == v.get<std::string>();
             });
             if (kind == std::end(AllDetectors)) {
-                r.Fail(key("detectors"), "unknown detector " + v.dump() + " (choose from sliding, threshold, viterbi)");
+                r.Fail(key("detectors"), "unknown detector " + Quoted(v.dump()) + " (choose from sliding, threshold, viterbi)");
             }
             e.Detectors[static_cast<int>(*kind)] = true;
         }
@@ -199,5 +237,25 @@ RunSettings ReadRunConfig(const std::string& path) {
         if (a.contains("spacing")) f.AsperitySpacing = r.Real(a["spacing"], key("asperity.spacing"));
     }
     if (s.contains("phase")) f.SamplingPhase = r.Real(s["phase"], key("phase"));
+    if (s.contains("channel")) {
+        const json& c = s["channel"];
+        r.CheckKeys(c, key("channel"), {"model", "density", "equaliser_taps", "jitter"});
+        ReadChannel& channel = e.Channel;
+        if (c.contains("model")) {
+            const json& model = c["model"];
+            if (model == "ideal") {
+                channel.Model = ChannelModel::Ideal;
+            } else if (model == "lorentzian") {
+                channel.Model = ChannelModel::Lorentzian;
+            } else {
+                r.Fail(key("channel.model"), "unknown channel " + Quoted(model.dump()) + " (choose from ideal, lorentzian)");
+            }
+        }
+        if (c.contains("density")) channel.Density = r.Real(c["density"], key("channel.density"));
+        if (c.contains("equaliser_taps")) {
+            channel.EqualiserTaps = r.Int(c["equaliser_taps"], key("channel.equaliser_taps"));
+        }
+        if (c.contains("jitter")) channel.Jitter = r.Real(c["jitter"], key("channel.jitter"));
+    }
     return settings;
 }

@@ -1,6 +1,7 @@
 #include "pr4ber/output_file.h"
 
-#include "pr4ber/command_line.h"
+#include "pr4ber/errors.h"
+#include "pr4ber/interrupt.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -35,8 +34,9 @@ void CheckOne(const std::string& option, const std::string& path) {
     // Creating the temporary file is the one sure test: permissions, a
     // read-only file system or a full directory all show here.
     const std::string probe = TemporaryPathFor(path);
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) throw UsageError(what + ": cannot write there (" + std::strerror(errno) + ")");
+    const TemporaryFile mark(probe);
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) throw UsageError(what + ": cannot write there (" + Reason(errno) + ")");
     ::close(fd);
     ::unlink(probe.c_str());
     if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
@@ -78,25 +78,35 @@ std::string TemporaryPathFor(const std::string& path) {
     return (p.parent_path() / name).string();
 }
 
-void CommitFile(const std::string& temporary, const std::string& path) {
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        throw std::runtime_error("cannot write " + path + " (" + reason + ")");
-    }
-}
-
-void WriteFileAtomically(const std::string& path, const std::string& content) {
+void WriteFileAtomically(const std::string& path, std::string_view content) {
+    const auto failure = [&](int error) {
+        return std::runtime_error("cannot write " + path + " (" + Reason(error) + ")");
+    };
     const std::string temporary = TemporaryPathFor(path);
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << content;
-        file.flush();
-        if (!file) {
-            file.close();
-            std::remove(temporary.c_str());
-            throw std::runtime_error("cannot write " + path);
+    const TemporaryFile mark(temporary);
+    // O_EXCL, so that a file of the same name, which is not ours, is never
+    // written into or removed.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) throw failure(errno);
+    // Every byte must reach the disk before the rename: a full disk, a quota
+    // or a size limit shows as a short or failed write, a failed flush to the
+    // disk, or a failed close.
+    int error = 0;
+    for (std::size_t done = 0; done < content.size() && error == 0;) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            error = ENOSPC;
+        } else if (errno != EINTR) {
+            error = errno;
         }
     }
-    CommitFile(temporary, path);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        throw failure(error);
+    }
 }

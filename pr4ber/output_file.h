@@ -6,6 +6,7 @@
 #include "pr4ber/settings.h"
 
 #include <string>
+#include <string_view>
 
 // Throws UsageError, naming the option, unless every requested output can be
 // created: its folder exists and takes a new file, it is not a folder, it
@@ -16,10 +17,7 @@ void CheckOutputPaths(const OutputSettings& output);
 // extension.
 std::string TemporaryPathFor(const std::string& path);
 
-// Renames the written temporary file to `path`, replacing any file there;
-// removes the temporary file and throws std::runtime_error on failure.
-void CommitFile(const std::string& temporary, const std::string& path);
-
-// Writes `content` to `path` through a temporary file; throws
-// std::runtime_error on failure, leaving any earlier file as it was.
-void WriteFileAtomically(const std::string& path, const std::string& content);
+// Writes `content` to `path` through a temporary file that is renamed into
+// place once every byte is on the disk; throws std::runtime_error saying why
+// on failure, leaving any earlier file as it was and no temporary file.
+void WriteFileAtomically(const std::string& path, std::string_view content);

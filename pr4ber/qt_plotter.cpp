@@ -1,9 +1,13 @@
 #include "pr4ber/qt_plotter.h"
 
+#include "ber/recording_theory.h"
 #include "ber/theory.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QPageLayout>
+#include <QPdfWriter>
 #include <QSvgGenerator>
 #include <qcustomplot.h>
 
@@ -14,12 +18,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
 // Points of a theory curve across the sweep.
 constexpr int TheorySamples = 121;
+
+// A PNG's resolution as it says in its header: a screen's 96 dots per inch.
+constexpr int ScreenDotsPerMeter = static_cast<int>(96 / 0.0254);
 
 QCPScatterStyle::ScatterShape Marker(DetectorKind kind) {
     switch (kind) {
@@ -48,38 +57,60 @@ public:
     }
 
     void Draw(const SweepResult& result, const std::string& path) override {
-        const OutputSettings& o = result.Settings.Output;
         QCustomPlot plot;
         Build(plot, result);
-        const std::string temporary = TemporaryPathFor(path);
-        const QString file = QString::fromStdString(temporary);
-        const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
-        bool ok = false;
-        if (suffix == "png") {
-            ok = plot.savePng(file, o.PlotWidth, o.PlotHeight);
-        } else if (suffix == "pdf") {
-            ok = plot.savePdf(file, o.PlotWidth, o.PlotHeight, QCP::epNoCosmetic, "pr4ber",
-                              "Bit error rates");
-        } else if (suffix == "svg") {
-            QSvgGenerator svg;
-            svg.setFileName(file);
-            svg.setSize(QSize(o.PlotWidth, o.PlotHeight));
-            svg.setViewBox(QRect(0, 0, o.PlotWidth, o.PlotHeight));
-            svg.setTitle("Bit error rates");
-            QCPPainter painter;
-            ok = painter.begin(&svg);
-            if (ok) {
-                plot.toPainter(&painter, o.PlotWidth, o.PlotHeight);
-                ok = painter.end();
-            }
-        }
-        if (!ok) {
-            std::remove(temporary.c_str());
-            throw std::runtime_error("cannot draw the plot into " + path);
-        }
-        CommitFile(temporary, path);
+        // Drawn into memory and written by the one writer that checks every
+        // byte: Qt's SVG and PDF writers would not tell a failed write.
+        const QByteArray bytes = Render(plot, result.Settings.Output, path);
+        if (bytes.isEmpty()) throw std::runtime_error("cannot draw the plot into " + path);
+        WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
 
+private:
+    // The plot as the file's bytes, in the kind its name ends with; empty
+    // when Qt cannot draw it.
+    static QByteArray Render(QCustomPlot& plot, const OutputSettings& o, const std::string& path) {
+        const int width = o.PlotWidth, height = o.PlotHeight;
+        const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QCPPainter painter;
+        if (suffix == "png") {
+            QImage image = plot.toPixmap(width, height).toImage();
+            image.setDotsPerMeterX(ScreenDotsPerMeter);
+            image.setDotsPerMeterY(ScreenDotsPerMeter);
+            if (image.isNull() || !image.save(&buffer, "PNG")) return {};
+        } else if (suffix == "svg") {
+            QSvgGenerator svg;
+            svg.setOutputDevice(&buffer);
+            svg.setSize(QSize(width, height));
+            svg.setViewBox(QRect(0, 0, width, height));
+            svg.setTitle("Bit error rates");
+            if (!painter.begin(&svg)) return {};
+            plot.toPainter(&painter, width, height);
+            if (!painter.end()) return {};
+        } else if (suffix == "pdf") {
+            // A page of the plot's size in points, a point to a pixel, drawn
+            // as vectors and without hairlines, which a viewer would keep one
+            // screen pixel wide at any zoom.
+            QPdfWriter pdf(&buffer);
+            pdf.setCreator("pr4ber");
+            pdf.setTitle("Bit error rates");
+            pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Point, QString(),
+                                                    QPageSize::ExactMatch),
+                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+            if (!painter.begin(&pdf)) return {};
+            painter.setMode(QCPPainter::pmVectorized);
+            painter.setMode(QCPPainter::pmNonCosmetic);
+            painter.setWindow(0, 0, width, height);
+            plot.toPainter(&painter, width, height);
+            if (!painter.end()) return {};
+        }
+        return bytes;
+    }
+
+public:
     // Draws into a plot that may hold an earlier drawing, which it replaces.
     static void Build(QCustomPlot& plot, const SweepResult& result) {
         const RunSettings& s = result.Settings;
@@ -146,23 +177,43 @@ public:
         const double yLow = std::pow(10.0, std::floor(std::log10(low)));
         const double yHigh = std::min(1.0, std::pow(10.0, std::ceil(std::log10(high))));
 
-        if (!faults.Any()) {
-            for (std::size_t k = 0; k < kinds.size(); ++k) {
-                if (*TheoryLabel(kinds[k]) == '\0') continue;
-                QVector<double> snr, ber;
-                for (int i = 0; i < TheorySamples; ++i) {
-                    const double x = snrLow + (snrHigh - snrLow) * i / (TheorySamples - 1);
-                    const double y = TheoreticalBer(kinds[k], SigmaForSnr(x)).value_or(0);
-                    if (y < yLow / 10) break;
-                    snr.push_back(x);
-                    ber.push_back(y);
-                }
-                QCPGraph* graph = plot.addGraph();
-                graph->setName("theory " + Text(TheoryLabel(kinds[k])).replace("sigma", QChar(0x03c3)));
-                graph->setPen(QPen(DetectorColour(kinds[k]), 1.5, Qt::DashLine));
-                graph->setData(snr, ber, true);
-                legend[k].insert(legend[k].begin() + 1, graph);
+        // A theory's curve across the sweep, down to a decade below the axis.
+        const auto theoryCurve = [&](const std::function<double(double)>& theory, const QString& name,
+                                     const QPen& pen) {
+            QVector<double> snr, ber;
+            for (int i = 0; i < TheorySamples; ++i) {
+                const double x = snrLow + (snrHigh - snrLow) * i / (TheorySamples - 1);
+                const double y = theory(x);
+                if (y < yLow / 10) break;
+                snr.push_back(x);
+                ber.push_back(y);
             }
+            QCPGraph* graph = plot.addGraph();
+            graph->setName(name);
+            graph->setPen(pen);
+            graph->setData(snr, ber, true);
+            return graph;
+        };
+        const ReadChannel& channel = s.Engine.Channel;
+        for (std::size_t k = 0; k < kinds.size() && !faults.Any(); ++k) {
+            const std::string label = TheoryLabelFor(kinds[k], s.Engine);
+            // The matched-filter bound is drawn once, below, for every detector.
+            if (label.empty() || (channel.Lorentzian() && label.find("matched-filter") != std::string::npos)) {
+                continue;
+            }
+            QCPGraph* graph = theoryCurve(
+                [&](double x) { return TheoryAt(kinds[k], s.Engine, x).value_or(0); },
+                "theory " + Text(label).replace("sigma", QChar(0x03c3)),
+                QPen(DetectorColour(kinds[k]), 1.5, Qt::DashLine));
+            legend[k].insert(legend[k].begin() + 1, graph);
+        }
+        if (channel.Lorentzian() && !faults.Any()) {
+            const double distance = MatchedFilterDistance(channel.Density);
+            QCPGraph* bound = theoryCurve([&](double x) { return MatchedFilterBound(distance, SigmaForSnr(x)); },
+                                          channel.Jitter > 0 ? "matched-filter bound without jitter"
+                                                             : "matched-filter bound",
+                                          QPen(Qt::black, 1.5, Qt::DashLine));
+            legend.push_back({bound});
         }
 
         plot.yAxis->setScaleType(QCPAxis::stLogarithmic);
@@ -179,7 +230,12 @@ public:
         plot.xAxis->setLabel("SNR (dB)");
 
         QString title = "Bit error rate against SNR: ";
-        title += faults.Any() ? Text(DescribeFaults(faults)) : QString("clean channel, no fault");
+        if (s.Engine.Channel.Lorentzian()) {
+            title += Text(NameChannel(s.Engine.Channel));
+            if (faults.Any()) title += ", " + Text(DescribeFaults(faults));
+        } else {
+            title += faults.Any() ? Text(DescribeFaults(faults)) : QString("clean channel, no fault");
+        }
         if (result.Interrupted) title += " (last point incomplete)";
         auto* heading = qobject_cast<QCPTextElement*>(plot.plotLayout()->element(0, 0));
         if (heading == nullptr) {  // the first drawing into this plot

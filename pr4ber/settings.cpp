@@ -18,6 +18,21 @@ std::string DescribeFaults(const FaultSettings& f) {
     return text.empty() ? "none" : text;
 }
 
+std::string DescribeChannel(const ReadChannel& c) {
+    if (!c.Lorentzian()) return "ideal PR4, levels -100, 0 and +100 plus white noise; SNR 20 log10(100/sigma)";
+    return "Lorentzian transitions at density " + Shortest(c.Density) +
+           " (PW50/T), sampled at the bit instants, " + std::to_string(c.EqualiserTaps) +
+           "-tap MMSE equaliser to PR4" +
+           (c.Jitter > 0 ? ", transition jitter " + Shortest(c.Jitter) + " T rms" : std::string()) +
+           "; SNR 20 log10(A/sigma), A = 100 the isolated transition's peak, sigma the noise's in the Nyquist band";
+}
+
+std::string NameChannel(const ReadChannel& c) {
+    if (!c.Lorentzian()) return "ideal PR4 channel";
+    return "Lorentzian channel, density " + Shortest(c.Density) + ", " + std::to_string(c.EqualiserTaps) +
+           "-tap equaliser" + (c.Jitter > 0 ? ", jitter " + Shortest(c.Jitter) + " T" : std::string());
+}
+
 std::vector<DetectorKind> ChosenDetectors(const EngineSettings& settings) {
     std::vector<DetectorKind> kinds;
     for (DetectorKind kind : AllDetectors) {

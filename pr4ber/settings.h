@@ -29,6 +29,13 @@ struct RunSettings {
 // header and the plot's title.
 std::string DescribeFaults(const FaultSettings& faults);
 
+// The channel in words: for the table's header, "ideal PR4 ..." or
+// "Lorentzian, density 2 (PW50/T), ...", with its SNR convention.
+std::string DescribeChannel(const ReadChannel& channel);
+// The same in a few words, for the plot's title: "ideal PR4 channel",
+// "Lorentzian channel, density 2, 11-tap equaliser".
+std::string NameChannel(const ReadChannel& channel);
+
 // The chosen detectors, in the engine's order.
 std::vector<DetectorKind> ChosenDetectors(const EngineSettings& settings);
 

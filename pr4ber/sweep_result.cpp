@@ -1,5 +1,6 @@
 #include "pr4ber/sweep_result.h"
 
+#include "ber/recording_theory.h"
 #include "ber/theory.h"
 
 DetectorFigures Figures(const PointResult& point, DetectorKind kind, const FaultSettings& faults) {
@@ -12,8 +13,28 @@ DetectorFigures Figures(const PointResult& point, DetectorKind kind, const Fault
         f.Interval = ErrorRateInterval(point.Bits, tally.Errors, tally.Events);
     }
     // The formulas hold for Gaussian noise alone; with a fault there is no theory.
-    if (!faults.Any()) f.Theory = TheoreticalBer(kind, point.Sigma);
+    if (!faults.Any()) {
+        f.Theory = point.Lorentzian ? LorentzianTheory(kind, *point.Lorentzian, point.Sigma)
+                                    : TheoreticalBer(kind, point.Sigma);
+    }
     return f;
+}
+
+std::string TheoryLabelFor(DetectorKind kind, const EngineSettings& settings) {
+    if (settings.Faults.Any()) return "";
+    if (settings.Channel.Lorentzian()) return LorentzianTheoryLabel(kind, settings.Channel.Jitter > 0);
+    return TheoryLabel(kind);
+}
+
+std::optional<double> TheoryAt(DetectorKind kind, const EngineSettings& settings, double snrDb) {
+    if (settings.Faults.Any()) return std::nullopt;
+    const double sigma = SigmaForSnr(snrDb);
+    const ReadChannel& channel = settings.Channel;
+    if (!channel.Lorentzian()) return TheoreticalBer(kind, sigma);
+    LorentzianPoint point{{}, MatchedFilterDistance(channel.Density), channel.Jitter};
+    // Only the fixed threshold's exact rate needs the equaliser.
+    if (kind == DetectorKind::Threshold && channel.Jitter == 0) point.Design = DesignEqualiser(channel, sigma);
+    return LorentzianTheory(kind, point, sigma);
 }
 
 double MegabitsPerSecond(const PointResult& point) {

@@ -12,7 +12,7 @@
 
 struct SweepResult {
     RunSettings Settings;
-    int Threads = 1;                  // the worker threads that ran it, in each process
+    int Threads = 1;                  // the worker threads that ran it, in all the processes
     int Processes = 1;                // the processes that shared it
     std::vector<PointResult> Points;  // in the order they ran
     bool Interrupted = false;         // the last point was cut short
@@ -24,10 +24,18 @@ struct DetectorFigures {
     std::uint64_t Events = 0;
     std::optional<double> Ber;           // none before the first bit
     std::optional<RateInterval> Interval;  // 95 %, with Ber
-    std::optional<double> Theory;        // only on the clean channel
+    std::optional<double> Theory;        // only without faults
 };
 
 DetectorFigures Figures(const PointResult& point, DetectorKind kind, const FaultSettings& faults);
+
+// How the theory beside a detector is labelled for the run's channel, or
+// empty where there is none: with a fault, for the sliding window.
+std::string TheoryLabelFor(DetectorKind kind, const EngineSettings& settings);
+
+// A detector's theory at an SNR for the run's channel, where there is one:
+// what the plot draws between the points.
+std::optional<double> TheoryAt(DetectorKind kind, const EngineSettings& settings, double snrDb);
 
 // Millions of bits a second over the point.
 double MegabitsPerSecond(const PointResult& point);

@@ -1,9 +1,9 @@
 #include "pr4ber/table.h"
 
-#include "ber/theory.h"
 #include "pr4ber/format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -34,6 +34,12 @@ ResultTable::ResultTable(const RunSettings& settings, int threads, int processes
     : settings_(settings), threads_(threads), processes_(processes) {
     const int bitsWidth = std::max(10, static_cast<int>(std::to_string(settings.Engine.MaxBits).size()));
     groups_.push_back({"point", {{"SNR dB", 6}, {"sigma", 6}, {"bits", bitsWidth}}});
+    // The Lorentzian channel's equaliser, designed afresh for each point:
+    // its noise enhancement and residual ISI.
+    if (settings.Engine.Channel.Lorentzian()) {
+        groups_.back().Columns.push_back({"eq dB", 5});
+        groups_.back().Columns.push_back({"ISI", 5});
+    }
     for (DetectorKind kind : ChosenDetectors(settings.Engine)) {
         Group g{std::string(DetectorTitle(kind)), {{"errors", 8}, {"BER", 8}, {"95% low", 7}, {"95% high", 8}}};
         if (HasTheory(kind)) g.Columns.push_back({"theory", 8});
@@ -42,9 +48,7 @@ ResultTable::ResultTable(const RunSettings& settings, int threads, int processes
     groups_.push_back({"speed", {{"Mb/s", 6}, {"time", 8}, {"stop", 6, true}}});
 }
 
-bool ResultTable::HasTheory(DetectorKind kind) const {
-    return !settings_.Engine.Faults.Any() && *TheoryLabel(kind) != '\0';
-}
+bool ResultTable::HasTheory(DetectorKind kind) const { return !TheoryLabelFor(kind, settings_.Engine).empty(); }
 
 std::string ResultTable::Line(const std::vector<std::vector<std::string>>& cells, bool header) const {
     std::string line = header ? "#" : " ";
@@ -67,8 +71,13 @@ std::string ResultTable::Header() const {
     text += "# seed " + std::to_string(e.Seed) + "; per point " + std::to_string(e.TargetErrors) +
             " errors per detector, at most " + std::to_string(e.MaxBits) + " bits, " +
             (e.MaxSeconds > 0 ? "at most " + Duration(e.MaxSeconds) : std::string("no time limit")) + "; " +
-            (processes_ > 1 ? std::to_string(processes_) + " processes of " : std::string()) +
-            std::to_string(threads_) + (threads_ == 1 ? " thread" : " threads") + (processes_ > 1 ? " each\n" : "\n");
+            (processes_ > 1 ? std::to_string(processes_) + " processes, " : std::string()) +
+            std::to_string(threads_) + (threads_ == 1 ? " thread" : " threads") + (processes_ > 1 ? " in all\n" : "\n");
+    text += "# channel: " + DescribeChannel(e.Channel) + '\n';
+    if (e.Channel.Lorentzian()) {
+        text += "# per point: the equaliser's noise enhancement (eq dB) and residual ISI (ISI, rms units); taps in "
+                "the JSON file\n";
+    }
     text += "# faults: " + DescribeFaults(e.Faults);
     if (e.Detectors[static_cast<int>(DetectorKind::Viterbi)]) {
         text += "; Viterbi decision delay " + std::to_string(e.ViterbiDelay) + " bits";
@@ -77,7 +86,7 @@ std::string ResultTable::Header() const {
     std::string theory;
     for (DetectorKind kind : ChosenDetectors(e)) {
         if (!HasTheory(kind)) continue;
-        theory += (theory.empty() ? "" : "; ") + std::string(DetectorTitle(kind)) + " " + TheoryLabel(kind);
+        theory += (theory.empty() ? "" : "; ") + std::string(DetectorTitle(kind)) + " " + TheoryLabelFor(kind, e);
     }
     text += "# theory: " + (theory.empty() ? std::string(e.Faults.Any() ? "none with faults" : "none") : theory) +
             "; 95% intervals from the error events\n";
@@ -111,6 +120,11 @@ std::string ResultTable::Row(const PointResult& point) const { return Line(Cells
 std::vector<std::vector<std::string>> ResultTable::Cells(const PointResult& point) const {
     std::vector<std::vector<std::string>> cells;
     cells.push_back({Shortest(point.SnrDb), Fixed(point.Sigma, 2), std::to_string(point.Bits)});
+    if (settings_.Engine.Channel.Lorentzian()) {
+        const Equaliser* eq = point.Lorentzian ? &point.Lorentzian->Design : nullptr;
+        cells.back().push_back(eq ? Fixed(10 * std::log10(eq->NoiseEnhancement), 2) : "-");
+        cells.back().push_back(eq ? Fixed(eq->ResidualIsiRms, 2) : "-");
+    }
     for (DetectorKind kind : ChosenDetectors(settings_.Engine)) {
         const DetectorFigures f = Figures(point, kind, settings_.Engine.Faults);
         std::vector<std::string> c{std::to_string(f.Errors), OrDash(f.Ber, 3),

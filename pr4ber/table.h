@@ -10,6 +10,7 @@
 
 class ResultTable {
 public:
+    // `threads` counts the worker threads of all the processes.
     ResultTable(const RunSettings& settings, int threads, int processes = 1);
 
     std::string Header() const;

@@ -6,6 +6,7 @@
 #include "ber/detectors.h"
 #include "channel/channel.h"
 #include "channel/faults.h"
+#include "tests/support/block_levels.h"
 #include "tests/support/test_bitmap.h"
 #include "tests/support/trace_digits.h"
 
@@ -108,14 +109,9 @@ TEST(SlidingWindowDetector, DecidesAsTheScopesDigitsShow) {
 struct NoiselessBlock {
     explicit NoiselessBlock(const FaultSettings& faults) : plan(Plan(faults)), simulator(plan) {
         simulator.Run(17);
-        std::vector<std::uint64_t> words((BlockSamples + DipulseSpan + 127) / 128 * 2);
-        std::vector<std::uint64_t> precodedWords(words.size());
-        DataBits(plan.Key, 17, words);
-        Precode(words, precodedWords);
-        precoded.resize(BlockSamples + DipulseSpan);
-        UnpackBits(precodedWords, precoded);
-        clean.resize(BlockSamples);
-        Pr4Levels(precoded, 0, clean);
+        block_levels::Levels levels = block_levels::Of(plan.Key, 17);
+        precoded = std::move(levels.Precoded);
+        clean = std::move(levels.Clean);
     }
 
     static PointPlan Plan(const FaultSettings& faults) {

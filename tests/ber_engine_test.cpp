@@ -72,16 +72,23 @@ TEST(ViterbiTheory, LiesBetweenTwoAndAHalfAndFiveTimesQAt14dB) {
 // ---------------------------------------------------------------------------
 // Counts depend on the seed and the settings only
 
-TEST(Engine, CountsAreTheSameOnOneAndTwoThreads) {
+struct ThreadCase {
+    const char* name;
+    void (*set)(EngineSettings&);
+    double snrDb;
+};
+
+class ThreadCounts : public testing::TestWithParam<ThreadCase> {};
+
+TEST_P(ThreadCounts, AreTheSameOnOneAndTwoThreads) {
     EngineSettings s;
-    s.TargetErrors = 300;  // the Viterbi's 300 take several batches at 15 dB
-    s.Faults.WanderAmplitude = 20;
-    s.Faults.WanderPeriod = 3000;
+    s.TargetErrors = 300;  // the Viterbi's 300 take several batches
+    GetParam().set(s);
     std::vector<PointResult> runs;
     for (int threads : {1, 2}) {
         s.Threads = threads;
         Engine engine(s);
-        runs.push_back(engine.RunPoint(15.0));
+        runs.push_back(engine.RunPoint(GetParam().snrDb));
     }
     EXPECT_EQ(runs[0].Bits, runs[1].Bits);
     EXPECT_GT(runs[0].Bits, 4u * BlockBits);
@@ -90,6 +97,16 @@ TEST(Engine, CountsAreTheSameOnOneAndTwoThreads) {
         EXPECT_EQ(runs[0].Tallies[d].Events, runs[1].Tallies[d].Events) << d;
     }
 }
+
+// The wander's phase and, on the Lorentzian channel, each transition's jitter
+// are random numbers of their own.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Engine, ThreadCounts, testing::Values(
+    ThreadCase{"WanderAt15dB", [](EngineSettings& s) { s.Faults.WanderAmplitude = 20; s.Faults.WanderPeriod = 3000; }, 15.0},
+    ThreadCase{"LorentzianJitterAt25dB", [](EngineSettings& s) {
+        s.Channel = {.Model = ChannelModel::Lorentzian, .Density = 2.5, .Jitter = 0.05}; }, 25.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Engine, APointGivesTheSameCountsInAnySweep) {
     EngineSettings s;

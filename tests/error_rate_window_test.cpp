@@ -58,6 +58,10 @@ void ExpectSameSettings(const RunSettings& a, const RunSettings& b) {
     EXPECT_EQ(e.Faults.AsperityTau, f.Faults.AsperityTau);
     EXPECT_EQ(e.Faults.AsperitySpacing, f.Faults.AsperitySpacing);
     EXPECT_EQ(e.Faults.SamplingPhase, f.Faults.SamplingPhase);
+    EXPECT_EQ(e.Channel.Model, f.Channel.Model);
+    EXPECT_EQ(e.Channel.Density, f.Channel.Density);
+    EXPECT_EQ(e.Channel.EqualiserTaps, f.Channel.EqualiserTaps);
+    EXPECT_EQ(e.Channel.Jitter, f.Channel.Jitter);
 }
 
 void Type(QLineEdit* field, const QString& text) {
@@ -125,7 +129,12 @@ INSTANTIATE_TEST_SUITE_P(ErrorRateWindow, SettingsRoundTrip, testing::Values(
                              s.Engine.Faults.AsperitySpacing = 5000; }},
     TypedSettings{"SamplingPhase",
         [](SweepForm* f) { Choose(f, ChannelFault::SamplingPhase); Type(f->FaultParameters[0], "-0.5"); },
-        [](RunSettings& s) { s.Engine.Faults.SamplingPhase = -0.5; }}),
+        [](RunSettings& s) { s.Engine.Faults.SamplingPhase = -0.5; }},
+    TypedSettings{"Lorentzian",
+        [](SweepForm* f) { Choose(f, ChannelFault::Lorentzian); Type(f->FaultParameters[1], "15");
+                           Type(f->FaultParameters[2], "0.05"); },
+        [](RunSettings& s) { s.Engine.Channel = {.Model = ChannelModel::Lorentzian, .Density = 2,
+                                                 .EqualiserTaps = 15, .Jitter = 0.05}; }}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -207,6 +216,10 @@ INSTANTIATE_TEST_SUITE_P(ErrorRateWindow, Refusals, testing::Values(
              [](const SweepForm* f) { return f->FaultParameters[1]; }, "more than 0 bits"},
     BadField{"PhaseBeyondHalfABit", [](SweepForm* f) { Choose(f, ChannelFault::SamplingPhase); Type(f->FaultParameters[0], "0.7"); },
              [](const SweepForm* f) { return f->FaultParameters[0]; }, "lies outside -0.5 to 0.5 bit"},
+    BadField{"DensityTooHigh", [](SweepForm* f) { Choose(f, ChannelFault::Lorentzian); Type(f->FaultParameters[0], "5"); },
+             [](const SweepForm* f) { return f->FaultParameters[0]; }, "lies outside 0.5 to 4 (PW50/T)"},
+    BadField{"FractionalTaps", [](SweepForm* f) { Choose(f, ChannelFault::Lorentzian); Type(f->FaultParameters[1], "11.5"); },
+             [](const SweepForm* f) { return f->FaultParameters[1]; }, "not a whole number"},
     BadField{"NoErrorTarget", [](SweepForm* f) { Type(f->Errors, "0"); },
              [](const SweepForm* f) { return f->Errors; }, "lies outside 1 to"},
     BadField{"FractionalBits", [](SweepForm* f) { Type(f->Bits, "1.5"); },
@@ -312,7 +325,8 @@ TEST_F(Saving, WritesPr4bersFilesAndCopiesTheTable) {
     std::istringstream csv(ReadFile(Path("rates.csv")));
     std::string line;
     std::getline(csv, line);
-    EXPECT_EQ(line, "snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete,seconds");
+    EXPECT_EQ(line.rfind("snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete,", 0), 0u)
+        << line;
     std::vector<std::string> rows;
     while (std::getline(csv, line)) rows.push_back(line);
     ASSERT_EQ(rows.size(), 6u);  // two points, three detectors

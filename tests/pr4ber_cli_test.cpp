@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -31,9 +35,19 @@ protected:
 
 double Q(double x) { return 0.5 * std::erfc(x / std::numbers::sqrt2); }
 
+// The last chunk of every whole PNG file.
+const std::string PngEnd("IEND\xae\x42\x60\x82", 8);
+
+std::string Fixed2(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
 // ---------------------------------------------------------------------------
-// Bad arguments: one line on stderr naming the option, exit code 2, nothing
-// run and no file written.
+// Bad arguments: one line on stderr naming the option, short enough to read
+// whatever the input, exit code 2, nothing run and no file written; never a
+// wait.
 
 struct BadArguments {
     const char* name;
@@ -46,6 +60,10 @@ class Pr4berBadArguments : public Pr4ber, public testing::WithParamInterface<Bad
 TEST_P(Pr4berBadArguments, FailWithOneLineNamingTheOptionAndWriteNothing) {
     std::ofstream(Path("unknown-key.json")) << R"({"settings": {"max_bitz": 5}})";
     std::ofstream(Path("broken.json")) << R"({"settings": )";
+    // A string that never closes: the parser's message would quote all of it.
+    std::ofstream(Path("unclosed.json")) << R"({"settings": {"seed": ")" << std::string(1 << 20, '7');
+    // A named pipe that nobody writes to.
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
     const std::vector<std::string> before = Files();
 
     std::vector<std::string> args{"--csv", Path("out.csv"), "--plot", Path("out.png")};
@@ -53,11 +71,15 @@ TEST_P(Pr4berBadArguments, FailWithOneLineNamingTheOptionAndWriteNothing) {
         if (const auto at = arg.find("{dir}"); at != std::string::npos) arg.replace(at, 5, dir_.string());
         args.push_back(arg);
     }
-    const child_process::Outcome run = Run(args);
+    child_process::Options options;
+    options.TimeoutSeconds = 60;
+    const child_process::Outcome run = Run(args, options);
 
+    EXPECT_FALSE(run.TimedOut);
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_LT(run.Err.size(), 300u) << run.Err;
     EXPECT_NE(run.Err.find(GetParam().named), std::string::npos) << run.Err;
     EXPECT_EQ(Files(), before);
 }
@@ -82,15 +104,29 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
     BadArguments{"AsperityTauZero", {"--asperity", "10,0,100"}, "--asperity"},
     BadArguments{"AsperitySpacingBelowOneBit", {"--asperity", "10,5,0.5"}, "--asperity"},
     BadArguments{"PhaseBeyondHalfABit", {"--phase", "0.6"}, "--phase"},
+    BadArguments{"UnknownChannel", {"--channel", "gaussian"}, "--channel"},
+    BadArguments{"DensityTooLow", {"--channel", "lorentzian", "--density", "0.4"}, "--density"},
+    BadArguments{"DensityTooHigh", {"--channel", "lorentzian", "--density", "4.5"}, "--density"},
+    BadArguments{"DensityOnTheIdealChannel", {"--density", "2"}, "--density"},
+    BadArguments{"NoEqualiserTaps", {"--channel", "lorentzian", "--equaliser-taps", "0"}, "--equaliser-taps"},
+    BadArguments{"TooManyEqualiserTaps", {"--channel", "lorentzian", "--equaliser-taps", "64"}, "--equaliser-taps"},
+    BadArguments{"JitterNegative", {"--channel", "lorentzian", "--jitter", "-0.01"}, "--jitter"},
+    BadArguments{"JitterBeyondHalfABit", {"--channel", "lorentzian", "--jitter", "0.6"}, "--jitter"},
+    BadArguments{"JitterOnTheIdealChannel", {"--jitter", "0.1"}, "--jitter"},
     BadArguments{"JsonIntoAMissingFolder", {"--json", "{dir}/missing/run.json"}, "--json"},
     BadArguments{"JsonOntoAFolder", {"--json", "{dir}"}, "--json"},
     BadArguments{"JsonOntoTheCsv", {"--json", "{dir}/out.csv"}, "--json"},
     BadArguments{"PlotTooSmall", {"--plot-size", "50x480"}, "--plot-size"},
     BadArguments{"UnknownOption", {"--bogus"}, "--bogus"},
     BadArguments{"OptionWithoutValue", {"--errors"}, "--errors"},
+    BadArguments{"UnexpectedArgumentAHundredThousandLong", {std::string(100000, 'x')}, "not expected"},
     BadArguments{"ConfigMissing", {"--config", "{dir}/none.json"}, "--config"},
     BadArguments{"ConfigWithUnknownKey", {"--config", "{dir}/unknown-key.json"}, "max_bitz"},
     BadArguments{"ConfigNotJson", {"--config", "{dir}/broken.json"}, "--config"},
+    BadArguments{"ConfigIsAFolder", {"--config", "{dir}"}, "is a folder, not a file"},
+    BadArguments{"ConfigIsANamedPipe", {"--config", "{dir}/pipe"}, "is a named pipe, not a file"},
+    BadArguments{"ConfigWithAHugeUnclosedString", {"--config", "{dir}/unclosed.json"}, "not valid JSON"},
+    BadArguments{"SnrAHundredThousandDigitsLong", {"--snr", std::string(100000, '9')}, "is not a number"},
     BadArguments{"ProgressAndQuiet", {"--progress", "--quiet"}, "--progress"}),
     [](const testing::TestParamInfo<BadArguments>& info) { return std::string(info.param.name); });
 
@@ -128,6 +164,9 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
     ASSERT_EQ(csv.size(), 1u + 2 * 3);
     EXPECT_EQ(csv[0].rfind("snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete", 0),
               0u);
+    EXPECT_NE(csv[0].find(",channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,seconds"),
+              std::string::npos);
+    EXPECT_NE(run.Out.find("# channel: ideal PR4"), std::string::npos) << run.Out;
     const std::vector<std::vector<std::string>> table = TableRows(run.Out);
     ASSERT_EQ(table.size(), 2u) << run.Out;
 
@@ -165,7 +204,9 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 13u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 19u) << csv[1 + 3 * p + d];
+            EXPECT_EQ(std::vector<std::string>(row.begin() + 12, row.begin() + 18),
+                      (std::vector<std::string>{"ideal", "", "", "", "", ""}));
             EXPECT_EQ(std::stod(row[0]), point["snr_db"].get<double>());
             EXPECT_EQ(row[2], detectors[d]);
             EXPECT_EQ(row[3], std::to_string(bits));
@@ -203,6 +244,68 @@ TEST_F(Pr4ber, LeavesTheTheoryEmptyWithAFault) {
     const std::vector<std::string> csv = Lines(ReadFile(Path("dc.csv")));
     ASSERT_EQ(csv.size(), 4u);
     for (std::size_t i = 1; i < csv.size(); ++i) EXPECT_EQ(Split(csv[i], ',', false)[9], "") << csv[i];
+}
+
+// On the Lorentzian channel the table, the CSV and the JSON say so; the
+// point's equaliser is in the JSON, and its figures follow from its taps; the
+// Viterbi detector's theory is the matched-filter bound, computed here from
+// the Lorentzian pulse; --config repeats the run's counts.
+TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheMatchedFilterBound) {
+    const child_process::Outcome run =
+        Run({"--channel", "lorentzian", "--density", "2.5", "--equaliser-taps", "9", "--jitter", "0.02", "--snr",
+             "20,24", "--max-bits", "2e5", "--threads", "2", "--csv", Path("l.csv"), "--json", Path("l.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("# channel: Lorentzian transitions at density 2.5 (PW50/T)"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("9-tap MMSE equaliser"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("transition jitter 0.02 T"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Viterbi matched-filter bound"), std::string::npos) << run.Out;
+
+    // d^2 = sum over m of (h(m + 1/2) - h(m - 1/2))^2, h(t) = 100 / (1 + (2t/D)^2).
+    const auto h = [](double t) { return 100 / (1 + (2 * t / 2.5) * (2 * t / 2.5)); };
+    double distance = 0;
+    for (int m = -1000; m <= 1000; ++m) distance += (h(m + 0.5) - h(m - 0.5)) * (h(m + 0.5) - h(m - 0.5));
+    distance = std::sqrt(distance);
+
+    const json document = json::parse(ReadFile(Path("l.json")));
+    EXPECT_EQ(document["settings"]["channel"],
+              json({{"model", "lorentzian"}, {"density", 2.5}, {"equaliser_taps", 9}, {"jitter", 0.02}}));
+    const std::vector<std::string> csv = Lines(ReadFile(Path("l.csv")));
+    ASSERT_EQ(csv.size(), 1u + 2 * 3);
+    const std::vector<std::vector<std::string>> table = TableRows(run.Out);
+    ASSERT_EQ(table.size(), 2u) << run.Out;
+    for (int p = 0; p < 2; ++p) {
+        const json& point = document["results"][p];
+        const json& eq = point["equaliser"];
+        ASSERT_EQ(eq["taps"].size(), 9u);
+        double energy = 0;
+        for (const json& tap : eq["taps"]) energy += tap.get<double>() * tap.get<double>();
+        const double enhancement = eq["noise_enhancement_db"];
+        EXPECT_NEAR(enhancement, 10 * std::log10(energy), 1e-9);
+        EXPECT_GT(eq["jitter_noise_rms"].get<double>(), 0);
+        const double sigma = point["sigma"];
+        const double bound = point["matched_filter_bound"];
+        EXPECT_NEAR(bound, Q(distance / (2 * sigma)), 1e-3 * bound);
+        EXPECT_EQ(point["detectors"][2]["theory"].get<double>(), bound);
+
+        // The table shows the equaliser beside the point.
+        EXPECT_EQ(table[p][3], Fixed2(enhancement)) << run.Out;
+        for (int d = 0; d < 3; ++d) {
+            const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
+            ASSERT_EQ(row.size(), 19u) << csv[1 + 3 * p + d];
+            EXPECT_EQ(std::vector<std::string>(row.begin() + 12, row.begin() + 16),
+                      (std::vector<std::string>{"lorentzian", "2.5", "9", "0.02"}));
+            EXPECT_NEAR(std::stod(row[16]), enhancement, 1e-9);
+            EXPECT_NEAR(std::stod(row[17]), eq["residual_isi_rms"].get<double>(), 1e-9);
+        }
+    }
+
+    const child_process::Outcome again = Run({"--config", Path("l.json"), "--threads", "1", "--quiet", "--json",
+                                              Path("again.json")});
+    ASSERT_EQ(again.ExitCode, 0) << again.Err;
+    const json repeat = json::parse(ReadFile(Path("again.json")));
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(repeat["results"][p]["detectors"], document["results"][p]["detectors"]) << p;
+    }
 }
 
 // Every core means every core the process may run on, as taskset (or a
@@ -262,6 +365,24 @@ TEST_F(Pr4ber, ConfigRepeatsTheCountsOfTheRunThatWroteIt) {
     EXPECT_NE(c["results"][0]["detectors"], a["results"][0]["detectors"]);
 }
 
+// A pipe the shell hands over by a path is read as a file is: process
+// substitution, and standard input.
+TEST_F(Pr4ber, ReadsTheConfigFromAPipeTheShellGives) {
+    std::ofstream(Path("seed.json")) << R"({"seed": 5, "snr_db": [14], "max_bits": 70000, "threads": 1})";
+    const std::string pr4ber = std::string(PR4BER_PROGRAM) + " --quiet --csv ";
+    for (const std::string& form : {"--config <(cat " + Path("seed.json") + ")",
+                                    "--config /dev/stdin < " + Path("seed.json")}) {
+        SCOPED_TRACE(form);
+        std::filesystem::remove(Path("run.csv"));
+        const child_process::Outcome run =
+            child_process::Run("/bin/bash", {"-c", pr4ber + Path("run.csv") + " " + form});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const std::vector<std::string> csv = Lines(ReadFile(Path("run.csv")));
+        ASSERT_EQ(csv.size(), 4u);
+        EXPECT_EQ(Split(csv[1], ',', false)[3], "70000") << csv[1];
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The progress line: on a terminal's stderr only, never on stdout, never in
 // a pipe, never with --quiet.
@@ -306,12 +427,16 @@ TEST_F(Pr4ber, DrawsProgressIntoAPipeWhenAsked) {
 }
 
 // ---------------------------------------------------------------------------
-// Ctrl-C during a long point: the point is kept, marked incomplete, every
-// file is written, and the exit code is 130.
+// Ctrl-C during a long point, SIGTERM, or SIGHUP when the terminal closes:
+// the point is kept, marked incomplete, every file is written, and the exit
+// code is 128 and the signal's number.
 
-TEST_F(Pr4ber, CtrlCEndsThePointMarksItIncompleteAndWritesTheFiles) {
+class Pr4berStopSignals : public Pr4ber, public testing::WithParamInterface<int> {};
+
+TEST_P(Pr4berStopSignals, EndThePointMarkItIncompleteAndWriteTheFiles) {
     child_process::Options options;
     options.StderrTerminal = true;
+    options.Signal = GetParam();
     options.InterruptWhen = [](const std::string& out, const std::string& err) {
         // The first point's row is out and the second point shows progress.
         return TableRows(out).size() == 1 && err.find("[2/2] 30 dB: ") != std::string::npos;
@@ -322,7 +447,7 @@ TEST_F(Pr4ber, CtrlCEndsThePointMarksItIncompleteAndWritesTheFiles) {
             options);
     ASSERT_TRUE(run.Interrupted);
     ASSERT_FALSE(run.TimedOut);
-    EXPECT_EQ(run.ExitCode, 130);
+    EXPECT_EQ(run.ExitCode, 128 + GetParam());
 
     const std::vector<std::vector<std::string>> table = TableRows(run.Out);
     ASSERT_EQ(table.size(), 2u) << run.Out;
@@ -334,6 +459,76 @@ TEST_F(Pr4ber, CtrlCEndsThePointMarksItIncompleteAndWritesTheFiles) {
     const json document = json::parse(ReadFile(Path("cut.json")));
     EXPECT_EQ(document["results"][0]["complete"], true);
     EXPECT_EQ(document["results"][1]["complete"], false);
+    EXPECT_TRUE(ReadFile(Path("cut.png")).ends_with(PngEnd));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Pr4berStopSignals, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "CtrlC" : sigabbrev_np(info.param));
+                         });
+
+// ---------------------------------------------------------------------------
+// A full disk: a file that cannot be written whole is not written at all,
+// the earlier file of that name stays as it was, the others are written, and
+// the exit code says so. The disk fills at 4096 bytes (a limit on the size
+// of the files pr4ber writes, which needs no mount): the CSV fits, the JSON
+// and every kind of plot do not.
+
+class Pr4berFullDisk : public Pr4ber, public testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(Pr4berFullDisk, KeepsTheEarlierFileAndSaysWhy) {
+    const std::string option = GetParam()[0], name = GetParam()[1];
+    std::ofstream(Path(name)) << "the earlier file\n";
+    child_process::Options options;
+    options.FileSizeLimit = 4096;
+    const child_process::Outcome run = Run({"--snr", "14:20:1", "--max-bits", "1e4", "--threads", "1", "--quiet",
+                                            "--csv", Path("run.csv"), option, Path(name)},
+                                           options);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "pr4ber: cannot write " + Path(name) + " (file too large)\n");
+    EXPECT_EQ(ReadFile(Path(name)), "the earlier file\n");
+    EXPECT_EQ(Lines(ReadFile(Path("run.csv"))).size(), 1u + 7 * 3);
+    EXPECT_EQ(Files(), (std::vector<std::string>{name, "run.csv"}));  // no temporary file left
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Pr4berFullDisk, testing::Values(
+    std::vector<std::string>{"--plot", "curves.png"}, std::vector<std::string>{"--plot", "curves.svg"},
+    std::vector<std::string>{"--plot", "curves.pdf"}, std::vector<std::string>{"--json", "curves.json"}),
+    [](const testing::TestParamInfo<std::vector<std::string>>& info) {
+        const std::string& name = info.param[1];
+        return name.substr(name.find('.') + 1);
+    });
+
+// ---------------------------------------------------------------------------
+// The table's reader gone (pr4ber ... | head -1): with files asked for, the
+// run goes on for them without the table; without, it ends as a program
+// ended by SIGPIPE does, at once.
+
+TEST_F(Pr4ber, GoesOnForTheFilesWhenTheTablesReaderHasGone) {
+    child_process::Options options;
+    options.CloseStdout = true;
+    const child_process::Outcome run = Run({"--snr", "14,16", "--max-bits", "1e5", "--threads", "1", "--csv",
+                                            Path("run.csv"), "--json", Path("run.json"), "--plot", Path("run.png")},
+                                           options);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "pr4ber: the table's reader has gone; measuring on for the files, without the table\n");
+    EXPECT_EQ(Lines(ReadFile(Path("run.csv"))).size(), 1u + 2 * 3);
+    const json document = json::parse(ReadFile(Path("run.json")));
+    EXPECT_EQ(document["complete"], true);
+    EXPECT_EQ(document["results"].size(), 2u);
+    EXPECT_TRUE(ReadFile(Path("run.png")).ends_with(PngEnd));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"run.csv", "run.json", "run.png"}));
+}
+
+TEST_F(Pr4ber, EndsWhenTheTablesReaderHasGoneAndNoFileIsAsked) {
+    child_process::Options options;
+    options.CloseStdout = true;
+    options.TimeoutSeconds = 60;
+    const child_process::Outcome run = Run({"--snr", "14,30", "--max-bits", "1e12", "--threads", "1"}, options);
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 128 + SIGPIPE);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_TRUE(Files().empty());
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ TEST_P(Pr4berProcesses, CountAsOneProcessAlone) {
         << many.Out;
     EXPECT_EQ(TableRows(many.Out).size(), 3u) << many.Out;
     const std::string threads = processes == 1 ? "; 1 thread\n" : "; " + std::to_string(processes) +
-                                                                      " processes of 1 thread each\n";
+                                                                      " processes, " + std::to_string(processes) +
+                                                                      " threads in all\n";
     EXPECT_NE(many.Out.find(threads), std::string::npos) << many.Out;
     EXPECT_EQ(json::parse(ReadFile(Path("shared.json")))["processes"], processes);
 }
@@ -139,37 +140,46 @@ TEST_F(Pr4berMpi, BadArgumentStopsEveryProcessWithOneLine) {
 
 // Each process reads its own command line (mpirun can give each its own, as
 // it can give each machine its own files): the first that cannot run says
-// why, and processes that read different settings do not start.
+// why, and processes that read different settings do not start; different
+// thread counts, as on machines with different numbers of cores, run.
 struct SplitCommandLine {
     const char* name;
-    std::vector<std::string> second;  // the second process's arguments beside the first's
-    const char* line;                 // the one line on stderr
+    std::vector<std::string> second;  // the second process's arguments beside those of both
+    int exitCode;
+    const char* err;                  // all of stderr
+    const char* header;               // in the table's header, when the run goes ahead
 };
 
 void PrintTo(const SplitCommandLine& split, std::ostream* os) { *os << split.name; }
 
 class Pr4berSplitCommandLine : public Pr4berMpi, public testing::WithParamInterface<SplitCommandLine> {};
 
-TEST_P(Pr4berSplitCommandLine, StopsEveryProcessWithOneLine) {
-    const std::vector<std::string> first{"--snr", "14", "--max-bits", "1e5", "--threads", "1"};
+TEST_P(Pr4berSplitCommandLine, RunTogetherOnlyWithTheSameSettings) {
+    const std::vector<std::string> both{"--snr", "14", "--max-bits", "1e5"};
     std::vector<std::string> words = Launch(1);
-    words.insert(words.end(), first.begin(), first.end());
-    words.insert(words.end(), {":", "-np", "1", PR4BER_PROGRAM});
-    words.insert(words.end(), first.begin(), first.end());
+    words.insert(words.end(), both.begin(), both.end());
+    words.insert(words.end(), {"--threads", "1", ":", "-np", "1", PR4BER_PROGRAM});
+    words.insert(words.end(), both.begin(), both.end());
     words.insert(words.end(), GetParam().second.begin(), GetParam().second.end());
     const child_process::Outcome run = child_process::Run(MPIRUN_PROGRAM, words);
-    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.ExitCode, GetParam().exitCode);
     EXPECT_FALSE(run.TimedOut);
-    EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err, GetParam().line);
+    EXPECT_EQ(run.Err, GetParam().err);
+    if (GetParam().exitCode == 0) {
+        EXPECT_NE(run.Out.find(GetParam().header), std::string::npos) << run.Out;
+        EXPECT_EQ(TableRows(run.Out).size(), 1u) << run.Out;
+    } else {
+        EXPECT_EQ(run.Out, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mpirun, Pr4berSplitCommandLine, testing::Values(
-    SplitCommandLine{"BadArgumentInTheSecondProcess", {"--errors", "0"},
-                     "pr4ber: --errors 0 lies outside 1 to 1e+12\n"},
-    SplitCommandLine{"DifferentSettings", {"--seed", "8"},
+    SplitCommandLine{"BadArgumentInTheSecondProcess", {"--threads", "1", "--errors", "0"}, 2,
+                     "pr4ber: --errors 0 lies outside 1 to 1e+12\n", ""},
+    SplitCommandLine{"DifferentSettings", {"--threads", "1", "--seed", "8"}, 2,
                      "pr4ber: the processes read different settings; every machine must see the same "
-                     "command line and --config file\n"}),
+                     "command line and --config file\n", ""},
+    SplitCommandLine{"DifferentThreads", {"--threads", "2"}, 0, "", "; 2 processes, 3 threads in all\n"}),
     [](const testing::TestParamInfo<SplitCommandLine>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -75,7 +75,11 @@ TEST_F(Plot, PngHasItsSizeAndTheChosenDetectorsColoursOnly) {
 
 TEST_F(Plot, SvgAndPdfAreWrittenByTheirExtensions) {
     EXPECT_NE(Head(Draw("curves.svg"), 200).find("<svg"), std::string::npos);
-    EXPECT_EQ(Head(Draw("curves.pdf"), 5), "%PDF-");
+    const std::string pdf = Head(Draw("curves.pdf"), 1 << 20);
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    // One page of the plot's size, a point to a pixel.
+    EXPECT_NE(pdf.find("/MediaBox [0 0 640.000000 480.000000]"), std::string::npos);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"curves.pdf", "curves.svg"}));
 }
 
 // A window draws every new count into the plot it shows: each drawing must

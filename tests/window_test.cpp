@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -184,8 +185,8 @@ TEST_F(Window, TheChannelAndDetectorMenusFollowSnrCheckedAtCleanAndSlidingWindow
     EXPECT_EQ(form->Channel1->Caption(), "&Channel");
     EXPECT_EQ(CaptionsOf(form->Channel1),
               (std::vector<std::string>{"Clean", "DC offset", "Baseline wander", "Thermal asperity",
-                                        "Sampling phase"}));
-    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(5, 0));
+                                        "Sampling phase", "Lorentzian, density 2"}));
+    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(6, 0));
     EXPECT_EQ(form->Detector1->Caption(), "&Detector");
     EXPECT_EQ(CaptionsOf(form->Detector1),
               (std::vector<std::string>{"Sliding window", "Fixed threshold"}));
@@ -200,14 +201,14 @@ TEST_F(Window, OpeningTheChannelOrDetectorMenuStopsTheTimer) {
 }
 
 TEST_F(Window, EachChannelItemChecksItselfAloneAndMakesAFrameWithItsFault) {
-    const ChannelFault faults[] = {ChannelFault::Clean, ChannelFault::DcOffset,
+    const ChannelFault faults[] = {ChannelFault::Clean,          ChannelFault::DcOffset,
                                    ChannelFault::BaselineWander, ChannelFault::ThermalAsperity,
-                                   ChannelFault::SamplingPhase};
+                                   ChannelFault::SamplingPhase,  ChannelFault::Lorentzian};
     // Every item, then the one already checked again, then back to Clean.
-    for (int chosen : {1, 2, 3, 4, 4, 0}) {
+    for (int chosen : {1, 2, 3, 4, 5, 5, 0}) {
         const std::vector<float> before = CurrentWaveform();
         form->Channel1->Items(chosen)->Action()->trigger();
-        EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(5, chosen)) << chosen;
+        EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(6, chosen)) << chosen;
         EXPECT_EQ(FrameFault, faults[chosen]) << chosen;
         EXPECT_NE(CurrentWaveform(), before) << "a new frame for item " << chosen;
         EXPECT_EQ(SampleCursor, 511);
@@ -221,13 +222,45 @@ TEST_F(Window, TheSnrMenuAndEnterKeepTheChosenFault) {
     form->N20dB1->Action()->trigger();
     EXPECT_EQ(FrameFault, ChannelFault::ThermalAsperity);
     EXPECT_EQ(NoiseSigma, 10.0);
-    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(5, 3));
+    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(6, 3));
 
     const std::vector<float> before = CurrentWaveform();
     QTest::keyClick(form, Qt::Key_Return);
     EXPECT_NE(CurrentWaveform(), before);
     EXPECT_EQ(FrameFault, ChannelFault::ThermalAsperity);
-    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(5, 3));
+    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(6, 3));
+}
+
+// The Lorentzian item shows that channel's equalised samples: at the bit
+// instants near the ideal levels 100 (c[k] - c[k - 2]) of the frame's bits,
+// off them not the ideal channel's dipulses; the SNR menu keeps it.
+TEST_F(Window, TheLorentzianItemShowsTheEqualisedChannelNearTheIdealLevels) {
+    form->N40dB1->Action()->trigger();
+    SeedBitGenerator(5);
+    NoiseGeneratorState = 0;
+    form->Clean1->Action()->trigger();
+    const std::vector<float> ideal = CurrentWaveform();
+    SeedBitGenerator(5);
+    NoiseGeneratorState = 0;
+    form->Lorentziandensity21->Action()->trigger();
+    EXPECT_EQ(FrameFault, ChannelFault::Lorentzian);
+    const std::vector<float> lorentzian = CurrentWaveform();
+
+    double offInstants = 0;
+    for (int n = 0; n < FrameSamples; ++n) {
+        if (n % SamplesPerBit == 0) {
+            // 40 dB: the residual ISI (under 8 units) and the equalised noise
+            // (about 2.3 units rms) alone part them.
+            EXPECT_NEAR(lorentzian[n], ideal[n], 25) << "sample " << n;
+        } else {
+            offInstants = std::max(offInstants, double(std::fabs(lorentzian[n] - ideal[n])));
+        }
+    }
+    EXPECT_GT(offInstants, 25) << "between the bit instants the pulses differ";
+
+    form->N30dB1->Action()->trigger();
+    EXPECT_EQ(FrameFault, ChannelFault::Lorentzian);
+    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(6, 5));
 }
 
 // The trace bitmap's rows `bottom` to `top`, top first.
@@ -281,7 +314,7 @@ TEST_F(Window, TheDetectorItemReplaysTheFrameWithOtherDecisionsOnTheSameTrace) {
         return std::count(v.begin(), v.end(), ColourRed);
     };
     EXPECT_GT(red(fixed.decided), red(window.decided));
-    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(5, 1));
+    EXPECT_EQ(ChecksOf(form->Channel1), OnlyChecked(6, 1));
 }
 
 struct KeyCase {

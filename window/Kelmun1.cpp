@@ -162,13 +162,13 @@ void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState) {
     }
 }
 
-// A new frame with the chosen fault; the SNR menu and Enter keep it.
+// A new frame with the chosen fault or channel; the SNR menu and Enter keep it.
 void TForm1::Clean1Click(TObject* Sender) {
-    TMenuItem* const items[] = {Clean1, DCoffset1, Baselinewander1, Thermalasperity1,
-                                Samplingphase1};
-    constexpr ChannelFault faults[] = {ChannelFault::Clean, ChannelFault::DcOffset,
+    TMenuItem* const items[] = {Clean1,           DCoffset1,      Baselinewander1,
+                                Thermalasperity1, Samplingphase1, Lorentziandensity21};
+    constexpr ChannelFault faults[] = {ChannelFault::Clean,          ChannelFault::DcOffset,
                                        ChannelFault::BaselineWander, ChannelFault::ThermalAsperity,
-                                       ChannelFault::SamplingPhase};
+                                       ChannelFault::SamplingPhase,  ChannelFault::Lorentzian};
     static_assert(std::size(items) == std::size(faults));
     for (TMenuItem* item : items) item->SetChecked(false);
     static_cast<TMenuItem*>(Sender)->SetChecked(true);

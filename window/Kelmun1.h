@@ -29,6 +29,7 @@ public:
     TMenuItem* Baselinewander1 = nullptr;
     TMenuItem* Thermalasperity1 = nullptr;
     TMenuItem* Samplingphase1 = nullptr;
+    TMenuItem* Lorentziandensity21 = nullptr;
     TMenuItem* Detector1 = nullptr;
     TMenuItem* Slidingwindow1 = nullptr;
     TMenuItem* Fixedthreshold1 = nullptr;
@@ -45,7 +46,7 @@ public:
     void N30dB1Click(TObject* Sender);  // serves all eight SNR items
     void SNR1Click(TObject* Sender);
     void Channel1Click(TObject* Sender);
-    void Clean1Click(TObject* Sender);  // serves all five Channel items
+    void Clean1Click(TObject* Sender);  // serves all six Channel items
     void Detector1Click(TObject* Sender);
     void Slidingwindow1Click(TObject* Sender);  // serves both Detector items
     void Errorrates1Click(TObject* Sender);

@@ -48,6 +48,8 @@ inline const TFormDescription<TForm1> TFORM1 = {
              &TForm1::Clean1Click},
             {&TForm1::Samplingphase1, "Samplingphase1", "Sampling phase", false,
              &TForm1::Clean1Click},
+            {&TForm1::Lorentziandensity21, "Lorentziandensity21", "Lorentzian, density 2", false,
+             &TForm1::Clean1Click},
         }},
         {&TForm1::Detector1, "Detector1", "&Detector", &TForm1::Detector1Click, {
             {&TForm1::Slidingwindow1, "Slidingwindow1", "Sliding window", true,

@@ -95,8 +95,8 @@ check "the three detectors' curves are drawn" grown opened swept
 
 save rates.csv
 check "Save writes the CSV" [ -s "$shots/rates.csv" ]
-check "... with pr4ber's columns" [ "$(head -n 1 "$shots/rates.csv")" = \
-    "snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete,seconds" ]
+check "... with pr4ber's columns" \
+    grep -q "^snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete," "$shots/rates.csv"
 check "... a row for each point and detector, all complete" \
     [ "$(awk -F, 'NR > 1 && $12 == 0' "$shots/rates.csv" | wc -l)" -eq 21 ]
 save rates.json

@@ -15,7 +15,9 @@ start_display() {
     number=$(mktemp)
     Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$number" >/dev/null 2>&1 &
     xvfb=$!
-    for _ in $(seq 200); do [ -s "$number" ] && break; sleep 0.05; done
+    # Up to 60 s: a loaded machine can take longer than a quiet one's
+    # fraction of a second to start the server.
+    for _ in $(seq 1200); do [ -s "$number" ] && break; sleep 0.05; done
     export DISPLAY=":$(head -n 1 "$number")"
     rm -f "$number"
 }

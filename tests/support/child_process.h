@@ -1,6 +1,8 @@
 // Runs a program as a child process and collects what it writes, with its
 // standard error on a pipe or on a pseudo-terminal, as a person's terminal
-// would be; can send it SIGINT once its output shows something.
+// would be; can send it a signal once its output shows something, close its
+// standard output's pipe from the start, as a reader that has gone, and
+// limit the size of the files it writes, as a full disk would.
 #pragma once
 
 #include <fcntl.h>
@@ -8,11 +10,13 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,13 +27,19 @@ struct Outcome {
     int ExitCode = -1;  // -1 when it did not exit by itself
     std::string Out, Err;
     bool TimedOut = false;
-    bool Interrupted = false;  // SIGINT was sent
+    bool Interrupted = false;  // the signal was sent
 };
 
 struct Options {
     bool StderrTerminal = false;
-    // Looked at after every read: once it returns true, SIGINT is sent.
+    // Looked at after every read: once it returns true, `Signal` is sent.
     std::function<bool(const std::string& out, const std::string& err)> InterruptWhen;
+    int Signal = SIGINT;
+    bool CloseStdout = false;
+    // The largest file the child may write, in bytes (0: no limit); a write
+    // beyond it fails (EFBIG) once SIGXFSZ is ignored, as one beyond a full
+    // disk does (ENOSPC).
+    std::uint64_t FileSizeLimit = 0;
     double TimeoutSeconds = 240;
 };
 
@@ -53,6 +63,10 @@ inline Outcome Run(const std::string& program, const std::vector<std::string>& a
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (options.FileSizeLimit > 0) {
+            const rlimit limit{options.FileSizeLimit, options.FileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         const int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, 0);
         ::dup2(out[1], 1);
@@ -63,12 +77,16 @@ inline Outcome Run(const std::string& program, const std::vector<std::string>& a
     }
     ::close(out[1]);
     ::close(err[1]);
+    if (options.CloseStdout) {
+        ::close(out[0]);
+        out[0] = -1;
+    }
 
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(options.TimeoutSeconds);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&outcome.Out, &outcome.Err};
-    int open = 2;
+    int open = options.CloseStdout ? 1 : 2;
     while (open > 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
@@ -89,7 +107,7 @@ inline Outcome Run(const std::string& program, const std::vector<std::string>& a
             }
         }
         if (!outcome.Interrupted && options.InterruptWhen && options.InterruptWhen(outcome.Out, outcome.Err)) {
-            ::kill(pid, SIGINT);
+            ::kill(pid, options.Signal);
             outcome.Interrupted = true;
         }
     }

@@ -1,0 +1,109 @@
+#include "channel/equaliser.h"
+
+#include "channel/decision.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The target's response to the precoded bits: 100 at delay 0, -100 at 2.
+double Target(int u) { return u == 0 ? PulseAmplitude : u == 2 ? -PulseAmplitude : 0.0; }
+
+// The autocorrelation at lags 0 ... lags - 1 of the noise that the jitter
+// adds to the readback. Each transition is there half the time, with sign
+// +-1, and moves its pulse by its own displacement: what it adds beyond its
+// mean pulse, h(t - delta) - g(t), is independent of everything else, so
+// the lag l term is 1/2 sum over d of Cov(h(d + 1/2 - delta), h(d + l + 1/2 -
+// delta)), over the samples d the transition reaches.
+std::vector<double> JitterAutocorrelation(const ReadChannel& channel, int lags) {
+    std::vector<double> result(lags, 0.0);
+    if (channel.Jitter == 0) return result;
+    const std::vector<JitterNode> nodes = JitterNodes(channel.Jitter);
+    // The transitions' jitter reaches samples d = -K - 1 ... K away.
+    const int reach = JitterReach(channel.Density, channel.Jitter);
+    const int first = -reach - 1, last = reach;
+    const int count = last - first + 1;
+    // Each sample's deviation from the mean pulse, at every node.
+    std::vector<std::vector<double>> deviation(count, std::vector<double>(nodes.size()));
+    for (int d = first; d <= last; ++d) {
+        const double t = d + 0.5;
+        const double mean = MeanTransitionResponse(channel.Density, nodes, t);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            deviation[d - first][i] = TransitionResponse(channel.Density, t - nodes[i].Displacement) - mean;
+        }
+    }
+    for (int l = 0; l < lags; ++l) {
+        double sum = 0;
+        for (int a = 0; a + l < count; ++a) {
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                sum += nodes[i].Weight * deviation[a][i] * deviation[a + l][i];
+            }
+        }
+        result[l] = 0.5 * sum;
+    }
+    return result;
+}
+
+}  // namespace
+
+double Equaliser::ResponseAt(int u) const {
+    const int i = u - FirstDelay;
+    return i >= 0 && i < static_cast<int>(Response.size()) ? Response[i] : 0.0;
+}
+
+Equaliser DesignEqualiser(const ReadChannel& channel, double sigma) {
+    const int n = channel.EqualiserTaps;
+    // The mean readback's taps: the response the equaliser can shape.
+    const std::vector<double> taps = ReadbackTaps(channel.Density, 0.0, channel.Jitter);
+    const int reach = ReadbackReach(channel.Density);
+    const auto p = [&](int m) { return std::abs(m) <= reach ? taps[m + reach] : 0.0; };
+
+    // The precoded bits are independent and 0 or 1 alike: variance 1/4. Their
+    // mean adds nothing, as the taps sum to zero.
+    const std::vector<double> jitter = JitterAutocorrelation(channel, n);
+    const auto autocorrelation = [&](int l) {
+        double sum = 0;
+        for (int m = -reach; m + l <= reach; ++m) sum += p(m) * p(m + l);
+        return 0.25 * sum + (l == 0 ? sigma * sigma : 0.0) + jitter[l];
+    };
+
+    Equaliser eq;
+    eq.Lead = (n - 1) / 2 - 1;
+    Eigen::MatrixXd r(n, n), rJitter(n, n);
+    Eigen::VectorXd q(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            r(i, j) = autocorrelation(std::abs(i - j));
+            rJitter(i, j) = jitter[std::abs(i - j)];
+        }
+        // E r[k + Lead - i] 100 (c[k] - c[k - 2]).
+        const int m = eq.Lead - i;
+        q(i) = 0.25 * PulseAmplitude * (p(m) - p(m + 2));
+    }
+    const Eigen::VectorXd w = r.ldlt().solve(q);
+    eq.Taps.assign(w.data(), w.data() + n);
+    eq.NoiseEnhancement = w.squaredNorm();
+    eq.JitterNoiseRms = std::sqrt(std::max(0.0, w.dot(rJitter * w)));
+
+    // y[k] = sum over i and m of w[i] p(m) c[k + Lead - i - m]: delay u = i + m - Lead.
+    eq.FirstDelay = -reach - eq.Lead;
+    eq.Response.assign(2 * reach + n, 0.0);
+    for (int i = 0; i < n; ++i) {
+        for (int m = -reach; m <= reach; ++m) {
+            eq.Response[i + m - eq.Lead - eq.FirstDelay] += w(i) * p(m);
+        }
+    }
+    double square = 0, sum = 0, above = 0, below = 0;
+    for (int u = eq.FirstDelay; u < eq.FirstDelay + static_cast<int>(eq.Response.size()); ++u) {
+        const double e = eq.ResponseAt(u) - Target(u);
+        square += e * e;
+        sum += e;
+        (e > 0 ? above : below) += e;
+    }
+    eq.ResidualIsiRms = std::sqrt(0.25 * square + 0.25 * sum * sum);
+    eq.ResidualIsiPeak = std::max(above, -below);
+    return eq;
+}

@@ -1,0 +1,49 @@
+// The equaliser of the Lorentzian channel: a filter of N taps one bit period
+// apart that shapes the readback toward the PR4 target 100 (c[k] - c[k - 2]),
+// the ideal channel's levels -100, 0 and +100, so that the detectors decide
+// its output as they decide the ideal channel.
+//
+// Its taps minimise the mean-squared error E (y[k] - 100 (c[k] - c[k - 2]))^2
+// for the channel's density, jitter and white noise: the Wiener-Hopf
+// equations R w = q, with R the readback's autocorrelation (the precoded
+// bits' response, the noise and the jitter's noise) and q its correlation
+// with the target, solved once per SNR point.
+#pragma once
+
+#include "channel/recording.h"
+
+#include <vector>
+
+struct Equaliser {
+    // y[k] = sum over i of Taps[i] r[k + Lead - i], r the readback sampled at
+    // the bit instants: the middle tap on r[k - 1], where the precoded bits
+    // c[k] and c[k - 2] meet (their cells begin and end the transitions
+    // beside it).
+    std::vector<double> Taps;
+    int Lead = 0;
+
+    // The equalised response to the precoded bits, through the mean
+    // transition response: without noise y[k] = sum over u of
+    // Response[u - FirstDelay] c[k - u], from u = FirstDelay on.
+    std::vector<double> Response;
+    int FirstDelay = 0;
+
+    // How far the noiseless output lies from the target, y[k] - 100 (c[k] -
+    // c[k - 2]), in display units: its root mean square over random bits,
+    // and the largest any pattern of bits gives.
+    double ResidualIsiRms = 0;
+    double ResidualIsiPeak = 0;
+    // The equalised white noise's variance over the noise's own, sum of
+    // Taps[i]^2: what the equaliser costs against the ideal channel at the
+    // same SNR.
+    double NoiseEnhancement = 0;
+    // The standard deviation of the jitter's noise at the equaliser's output.
+    double JitterNoiseRms = 0;
+
+    // The response to c[k - u], 0 outside the filter's reach.
+    double ResponseAt(int u) const;
+};
+
+// The equaliser for a Lorentzian channel with white noise of standard
+// deviation sigma (display units), sampled at the bit instants.
+Equaliser DesignEqualiser(const ReadChannel& channel, double sigma);
