@@ -1,21 +1,11 @@
 #include "measure/measurement.h"
 
 #include "ber/theory.h"
+#include "measure/background_priority.h"
 #include "pr4ber/process_team.h"
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <exception>
-
-namespace {
-
-// The engine's threads yield to the window's where the cores are short, as
-// a program's background work does: the scope's tick goes first.
-constexpr int EngineNiceness = 10;
-
-}  // namespace
 
 int ThreadsBesideTheScope() { return std::max(1, UsableCores() - 1); }
 
@@ -52,8 +42,8 @@ void Measurement::Start(const RunSettings& settings) {
 void Measurement::Stop() { cancel_ = true; }
 
 void Measurement::Sweep() {
-    // The engine's threads, made from this one, take its niceness with them.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), EngineNiceness);
+    // The engine's threads, made from this one, yield to the window's too.
+    RunInBackground();
     try {
         EngineSettings engineSettings = settings_.Engine;
         engineSettings.Threads = threads_;

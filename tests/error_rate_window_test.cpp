@@ -388,15 +388,16 @@ protected:
     TForm1* form = nullptr;
 };
 
-// Unlike the other menus, the Measure menu leaves the scope running, to be
-// watched beside the window.
-TEST_F(BesideTheScope, TheMeasureMenuOpensOneWindowWithTheChannelsFaultAndLeavesTheScopeRunning) {
+// Opening the Measure menu stops the scope, as every menu does; the window
+// leaves it as it was.
+TEST_F(BesideTheScope, TheMeasureMenuStopsTheScopeAndOpensOneWindowWithTheChannelsFault) {
     form->Show();
     form->Timer1->SetEnabled(true);
     QMenuBar* bar = form->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form->Measure1->Action()).center());
     EXPECT_TRUE(form->Measure1->Menu()->isVisible());
-    EXPECT_TRUE(form->Timer1->Enabled());
+    EXPECT_FALSE(form->Timer1->Enabled());
+    form->Timer1->SetEnabled(true);  // a click on the display
     form->Measure1->Menu()->close();
     ASSERT_EQ(form->Measure1->Count(), 1);
     EXPECT_EQ(form->Errorrates1->Caption(), "&Error rates...");
@@ -410,7 +411,7 @@ TEST_F(BesideTheScope, TheMeasureMenuOpensOneWindowWithTheChannelsFaultAndLeaves
     EXPECT_EQ(window->Form->FaultParameters[0]->text(), "40");
     EXPECT_EQ(Open(), window);
     EXPECT_EQ(form->findChildren<ErrorRateWindow*>().size(), 1);
-    EXPECT_TRUE(form->Timer1->Enabled());
+    EXPECT_TRUE(form->Timer1->Enabled());  // opening the window leaves the scope running
 }
 
 // Closing the window, or the scope with it, during a run ends the run and

@@ -123,13 +123,12 @@ void TForm1::File1Click(TObject*) { Timer1->SetEnabled(false); }
 void TForm1::SNR1Click(TObject*) { Timer1->SetEnabled(false); }
 void TForm1::Channel1Click(TObject*) { Timer1->SetEnabled(false); }
 void TForm1::Detector1Click(TObject*) { Timer1->SetEnabled(false); }
+void TForm1::Measure1Click(TObject*) { Timer1->SetEnabled(false); }
 
 void TForm1::EXit1Click(TObject*) { Close(); }
 
-// The error-rate window, one at most, beside the scope, which goes on as it
-// was (opening the Measure menu leaves it running, so that both can be
-// watched at work). The window starts with the fault of the Channel menu, and
-// goes when it is closed or the scope ends.
+// The error-rate window, one at most, beside the scope. It starts with what
+// the Channel menu has chosen, and goes when it is closed or the scope ends.
 void TForm1::Errorrates1Click(TObject*) {
     auto* window = findChild<ErrorRateWindow*>(QString(), Qt::FindDirectChildrenOnly);
     if (window == nullptr) {

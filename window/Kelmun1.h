@@ -49,6 +49,7 @@ public:
     void Clean1Click(TObject* Sender);  // serves all six Channel items
     void Detector1Click(TObject* Sender);
     void Slidingwindow1Click(TObject* Sender);  // serves both Detector items
+    void Measure1Click(TObject* Sender);
     void Errorrates1Click(TObject* Sender);
 
     // Makes, draws and shows a new frame at the current noise level, with

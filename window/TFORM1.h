@@ -57,7 +57,7 @@ inline const TFormDescription<TForm1> TFORM1 = {
             {&TForm1::Fixedthreshold1, "Fixedthreshold1", "Fixed threshold", false,
              &TForm1::Slidingwindow1Click},
         }},
-        {&TForm1::Measure1, "Measure1", "&Measure", nullptr, {
+        {&TForm1::Measure1, "Measure1", "&Measure", &TForm1::Measure1Click, {
             {&TForm1::Errorrates1, "Errorrates1", "&Error rates...", false,
              &TForm1::Errorrates1Click},
         }},
