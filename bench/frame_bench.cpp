@@ -1,6 +1,7 @@
 // The cost of one frame beside a memcpy of the trace bitmap's bytes.
 #include "bench/trace_yardstick.h"
 #include "channel/channel.h"
+#include "channel/eye_diagram.h"
 #include "raster/raster.h"
 
 #include <benchmark/benchmark.h>
@@ -42,5 +43,16 @@ void BM_FrameDrawing(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameDrawing);
+
+// One frame of the eye diagram: a frame of its own made as the scope's is,
+// and its 64 two-bit stretches added to the density map.
+void BM_EyeFrame(benchmark::State& state) {
+    EyeDiagram eye({.NoiseSigma = 10.0, .Fault = ChannelFault::Clean}, 1, 0);
+    for (auto _ : state) {
+        eye.AddFrames(1);
+        benchmark::DoNotOptimize(eye.Counts().data());
+    }
+}
+BENCHMARK(BM_EyeFrame);
 
 }  // namespace

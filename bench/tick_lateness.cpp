@@ -12,6 +12,7 @@
 // QT_QPA_PLATFORM says otherwise (run it under xvfb-run with
 // QT_QPA_PLATFORM=xcb to include the drawing on an X server).
 #include "measure/error_rate_window.h"
+#include "measure/eye_window.h"
 #include "measure/sweep_form.h"
 #include "window/Kelmun1.h"
 
@@ -64,9 +65,34 @@ std::string DescribeErrorRates(TForm1& scope) {
     return text;
 }
 
+// Measure > Eye diagram, building its eye at 20 dB under the DC offset; with
+// the bathtub, its engine measuring too, every phase for as long as the run
+// lasts.
+void StartEye(TForm1& scope) {
+    scope.N20dB1->Click();
+    scope.DCoffset1->Click();
+    scope.Eyediagram1->Click();
+}
+
+void StartEyeAndBathtub(TForm1& scope) {
+    StartEye(scope);
+    scope.Eye()->Limits = {.TargetErrors = 1'000'000'000, .MaxBits = 1'000'000'000'000, .MaxSeconds = 0};
+    scope.Eye()->MeasureBathtub();
+}
+
+std::string DescribeEye(TForm1& scope) {
+    const EyeWindow* eye = scope.Eye();
+    char text[160];
+    std::snprintf(text, sizeof text, "the eye held %.2f M bits%s", eye->EyeBits() / 1e6,
+                  eye->Measuring() ? ", the bathtub's engine measuring beside it" : "");
+    return text;
+}
+
 const MeasuringWindow MeasuringWindows[] = {
     {"none", [](TForm1&) {}, [](TForm1&) { return std::string("the scope alone"); }},
     {"error-rates", StartErrorRates, DescribeErrorRates},
+    {"eye", StartEye, DescribeEye},
+    {"eye-bathtub", StartEyeAndBathtub, DescribeEye},
 };
 
 double Percentile(std::vector<double> sorted, double p) {

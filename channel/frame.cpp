@@ -1,52 +1,64 @@
 #include "channel/channel.h"
 
-void DrawDataBits() {
-    for (int i = 0; i < FrameBits - 2; ++i) InputBits[i] = BitGenerator() & 1;
+void DrawDataBits() { DrawDataBits(ScopeFrame); }
+void PrecodeFrame() { PrecodeFrame(ScopeFrame); }
+void SynthesizeWaveform() { SynthesizeWaveform(ScopeFrame, PulseTable, NoiseSigma, FrameFault); }
+void SynthesizeFrame() { SynthesizeFrame(ScopeFrame, PulseTable, NoiseSigma, FrameFault); }
+
+void DrawDataBits(ChannelFrame& frame) {
+    for (int i = 0; i < FrameBits - 2; ++i) {
+        frame.InputBits[i] = BitGenerator(frame.BitGeneratorState) & 1;
+    }
 }
 
-void PrecodeFrame() {
+void PrecodeFrame(ChannelFrame& frame) {
+    std::int32_t(&input)[FrameBits] = frame.InputBits;
+    std::int32_t(&precoded)[FrameBits] = frame.PrecodedBits;
     // The 1/(1 xor D^2) precoder starts every frame in the zero state.
     for (int i = 0; i < FrameBits - 2; ++i) {
-        PrecodedBits[i] = i < 2 ? InputBits[i] : InputBits[i] ^ PrecodedBits[i - 2];
+        precoded[i] = i < 2 ? input[i] : input[i] ^ precoded[i - 2];
     }
     // The last two data bits drive the precoder back to zero, so the frame
     // played over and over is one continuous precoded sequence.
-    InputBits[62] = PrecodedBits[60];
-    InputBits[63] = PrecodedBits[61];
-    PrecodedBits[62] = 0;
-    PrecodedBits[63] = 0;
+    input[62] = precoded[60];
+    input[63] = precoded[61];
+    precoded[62] = 0;
+    precoded[63] = 0;
 }
 
-void SynthesizeWaveform() {
+void SynthesizeWaveform(ChannelFrame& frame, std::span<const float, FrameSamples> pulses,
+                        double noiseSigma, ChannelFault fault) {
     for (int n = 0; n < FrameSamples; ++n) {
-        NoiseSamples[n] = static_cast<float>(GaussianSample(0.0, NoiseSigma));
-        Waveform[n] = 0.0f;
+        frame.NoiseSamples[n] =
+            static_cast<float>(GaussianSample(frame.NoiseGeneratorState, 0.0, noiseSigma));
+        frame.Waveform[n] = 0.0f;
     }
-    if (FrameFault == ChannelFault::Lorentzian) {
-        SynthesizeLorentzianWaveform();
+    if (fault == ChannelFault::Lorentzian) {
+        SynthesizeLorentzianWaveform(frame, noiseSigma);
         return;
     }
 
     // Every precoded 1 adds one dipulse from its bit's first sample on,
     // wrapping around the end of the frame.
     for (int i = 0; i < FrameBits; ++i) {
-        if (PrecodedBits[i] != 1) continue;
+        if (frame.PrecodedBits[i] != 1) continue;
         for (int j = 0; j < FrameSamples; ++j) {
-            Waveform[(SamplesPerBit * i + j) % FrameSamples] += PulseTable[j];
+            frame.Waveform[(SamplesPerBit * i + j) % FrameSamples] += pulses[j];
         }
     }
 
-    AddFrameFault();
+    AddFrameFault(frame, fault);
 
     for (int n = 0; n < FrameSamples; ++n) {
-        Waveform[n] = ClipSample(Waveform[n] + NoiseSamples[n]);
+        frame.Waveform[n] = ClipSample(frame.Waveform[n] + frame.NoiseSamples[n]);
     }
 }
 
-void SynthesizeFrame() {
-    DrawDataBits();
-    PrecodeFrame();
-    SynthesizeWaveform();
+void SynthesizeFrame(ChannelFrame& frame, std::span<const float, FrameSamples> pulses,
+                     double noiseSigma, ChannelFault fault) {
+    DrawDataBits(frame);
+    PrecodeFrame(frame);
+    SynthesizeWaveform(frame, pulses, noiseSigma, fault);
 }
 
 void DrawFrameTrace(RowTable trace) {

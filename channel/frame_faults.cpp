@@ -76,13 +76,18 @@ FaultSettings FaultPreset(ChannelFault fault) {
     return s;
 }
 
-void AddFrameFault() {
-    FaultShift = DrawFaultShift(FrameNumber++);
-    const FaultSettings settings = FaultPreset(FrameFault);
+void AddFrameFault() { AddFrameFault(ScopeFrame, FrameFault); }
+
+void AddFrameFault(ChannelFrame& frame, ChannelFault fault) {
+    frame.FaultShift = DrawFaultShift(frame.FrameNumber++);
+    const FaultSettings settings = FaultPreset(fault);
     if (!settings.HasDcOffset() && !settings.HasWander() && !settings.HasAsperity()) return;
-    PeriodicFault(FrameFault).AddTo(Waveform, FrameStartTime - FaultShift, 1.0 / SamplesPerBit);
+    PeriodicFault(fault).AddTo(frame.Waveform, FrameStartTime - frame.FaultShift,
+                               1.0 / SamplesPerBit);
 }
 
-int SamplingLagSamples() {
-    return static_cast<int>(std::lround(FaultPreset(FrameFault).SamplingPhase * SamplesPerBit));
+int SamplingLagSamples() { return SamplingLagSamples(FrameFault); }
+
+int SamplingLagSamples(ChannelFault fault) {
+    return static_cast<int>(std::lround(FaultPreset(fault).SamplingPhase * SamplesPerBit));
 }

@@ -2,6 +2,8 @@
 #include "channel/equaliser.h"
 
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -14,67 +16,84 @@ constexpr int ScopeEqualiserTaps = 11;
 // bit as the dipulse table is: entry j at t = (j - 512) / 16 bit periods from
 // the bit's instant. It reaches as far as the error-rate engine's readback,
 // ReadbackReach bits and the half bit between two instants, so that the
-// two agree at the bit instants.
-float DibitTable[FrameSamples];
-float Readback[FrameSamples];
+// two agree at the bit instants. Built on first use, once for every thread.
+struct DibitTable {
+    float Entries[FrameSamples] = {};
 
-// The equaliser for the noise level it was last designed for; designed
-// again only when the SNR menu changes it.
+    DibitTable() {
+        const double reach = ReadbackReach(ScopeDensity) + 0.5;
+        for (int j = 0; j < FrameSamples; ++j) {
+            const double t = (j - FrameSamples / 2) / double(SamplesPerBit);
+            if (std::fabs(t) > reach) continue;
+            Entries[j] = static_cast<float>(TransitionResponse(ScopeDensity, t + 0.5) -
+                                            TransitionResponse(ScopeDensity, t - 0.5));
+        }
+    }
+};
+
+const DibitTable& Dibit() {
+    static const DibitTable table;
+    return table;
+}
+
 struct ScopeEqualiser {
     double Sigma = -1;
     int Lead = 0;
     float Taps[ScopeEqualiserTaps] = {};
 };
-ScopeEqualiser scopeEqualiser;
 
-bool dibitTableBuilt = false;
-
-void Prepare(double sigma) {
-    if (!dibitTableBuilt) {
-        dibitTableBuilt = true;
-        const double reach = ReadbackReach(ScopeDensity) + 0.5;
-        for (int j = 0; j < FrameSamples; ++j) {
-            const double t = (j - FrameSamples / 2) / double(SamplesPerBit);
-            if (std::fabs(t) > reach) continue;
-            DibitTable[j] = static_cast<float>(TransitionResponse(ScopeDensity, t + 0.5) -
-                                               TransitionResponse(ScopeDensity, t - 0.5));
-        }
+// The equaliser for a noise level, designed the first time that level is
+// asked for and kept: the scope and the eye diagram, on their own threads,
+// ask for the levels of the SNR menu.
+ScopeEqualiser EqualiserFor(double sigma) {
+    static std::mutex mutex;
+    static std::vector<ScopeEqualiser> designed;
+    const std::lock_guard lock(mutex);
+    for (const ScopeEqualiser& e : designed) {
+        if (e.Sigma == sigma) return e;
     }
-    if (scopeEqualiser.Sigma == sigma) return;
-    const Equaliser eq = DesignEqualiser(
-        {.Model = ChannelModel::Lorentzian, .Density = ScopeDensity, .EqualiserTaps = ScopeEqualiserTaps}, sigma);
-    scopeEqualiser.Sigma = sigma;
-    scopeEqualiser.Lead = eq.Lead;
-    for (int i = 0; i < ScopeEqualiserTaps; ++i) scopeEqualiser.Taps[i] = static_cast<float>(eq.Taps[i]);
+    const Equaliser eq = DesignEqualiser(ReadChannelOf(ChannelFault::Lorentzian), sigma);
+    ScopeEqualiser e;
+    e.Sigma = sigma;
+    e.Lead = eq.Lead;
+    for (int i = 0; i < ScopeEqualiserTaps; ++i) e.Taps[i] = static_cast<float>(eq.Taps[i]);
+    designed.push_back(e);
+    return e;
 }
 
 }  // namespace
 
-void SynthesizeLorentzianWaveform() {
-    Prepare(NoiseSigma);
+ReadChannel ReadChannelOf(ChannelFault fault) {
+    if (fault != ChannelFault::Lorentzian) return {};
+    return {.Model = ChannelModel::Lorentzian, .Density = ScopeDensity, .EqualiserTaps = ScopeEqualiserTaps};
+}
+
+void SynthesizeLorentzianWaveform(ChannelFrame& frame, double noiseSigma) {
+    const ScopeEqualiser equaliser = EqualiserFor(noiseSigma);
+    const float* dibit = Dibit().Entries;
 
     // The readback between the bit instants too: each precoded 1 adds its
     // dibit, wrapping around the frame as the dipulses do; then the noise.
-    for (int n = 0; n < FrameSamples; ++n) Readback[n] = 0.0f;
+    float readback[FrameSamples] = {};
     for (int i = 0; i < FrameBits; ++i) {
-        if (PrecodedBits[i] != 1) continue;
+        if (frame.PrecodedBits[i] != 1) continue;
         for (int j = 0; j < FrameSamples; ++j) {
-            Readback[(SamplesPerBit * i + j) % FrameSamples] += DibitTable[j];
+            readback[(SamplesPerBit * i + j) % FrameSamples] += dibit[j];
         }
     }
-    for (int n = 0; n < FrameSamples; ++n) Readback[n] += NoiseSamples[n];
+    for (int n = 0; n < FrameSamples; ++n) readback[n] += frame.NoiseSamples[n];
 
     // The equaliser's taps lie a bit period apart: y(t) = sum over i of
     // w[i] r(t + Lead - i), at every sample of the frame.
     for (int n = 0; n < FrameSamples; ++n) {
         float y = 0.0f;
         for (int i = 0; i < ScopeEqualiserTaps; ++i) {
-            const int at = n + SamplesPerBit * (scopeEqualiser.Lead - i);
-            y += scopeEqualiser.Taps[i] * Readback[(at % FrameSamples + FrameSamples) % FrameSamples];
+            const int at = n + SamplesPerBit * (equaliser.Lead - i);
+            y += equaliser.Taps[i] * readback[(at % FrameSamples + FrameSamples) % FrameSamples];
         }
-        Waveform[n] = y;
+        frame.Waveform[n] = y;
     }
 
-    AddFrameFault();
-    for (int n = 0; n < FrameSamples; ++n) Waveform[n] = ClipSample(Waveform[n]);
+    AddFrameFault(frame, ChannelFault::Lorentzian);
+    for (int n = 0; n < FrameSamples; ++n) frame.Waveform[n] = ClipSample(frame.Waveform[n]);
 }

@@ -13,11 +13,13 @@ float ScaledSinc(float a) {
 
 }  // namespace
 
-void BuildPulseTable() {
+void BuildPulseTable() { BuildPulseTable(PulseTable); }
+
+void BuildPulseTable(std::span<float, FrameSamples> table) {
     for (int i = 0; i < FrameSamples; ++i) {
         const float t = static_cast<float>(512 - i) / 16.0f;  // exact in single precision
         const auto a = static_cast<float>(std::numbers::pi * t);
         const auto b = static_cast<float>(std::numbers::pi * (t + 2.0f));
-        PulseTable[i] = ScaledSinc(a) - ScaledSinc(b);
+        table[i] = ScaledSinc(a) - ScaledSinc(b);
     }
 }

@@ -30,15 +30,6 @@ constexpr int TheorySamples = 121;
 // A PNG's resolution as it says in its header: a screen's 96 dots per inch.
 constexpr int ScreenDotsPerMeter = static_cast<int>(96 / 0.0254);
 
-QCPScatterStyle::ScatterShape Marker(DetectorKind kind) {
-    switch (kind) {
-    case DetectorKind::SlidingWindow: return QCPScatterStyle::ssDisc;
-    case DetectorKind::Threshold: return QCPScatterStyle::ssSquare;
-    case DetectorKind::Viterbi: return QCPScatterStyle::ssTriangle;
-    }
-    return QCPScatterStyle::ssDisc;
-}
-
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 class QtPlotter final : public Plotter {
@@ -150,7 +141,7 @@ public:
             QCPGraph* graph = plot.addGraph();
             graph->setName(Text(DetectorTitle(kind)));
             graph->setPen(QPen(colour, 2));
-            graph->setScatterStyle(QCPScatterStyle(Marker(kind), colour, colour, 9));
+            graph->setScatterStyle(QCPScatterStyle(DetectorMarker(kind), colour, colour, 9));
             graph->setData(snr, ber, true);
             legend[k].push_back(graph);
 
@@ -275,15 +266,6 @@ private:
 };
 
 }  // namespace
-
-QColor DetectorColour(DetectorKind kind) {
-    switch (kind) {
-    case DetectorKind::SlidingWindow: return QColor(31, 119, 180);
-    case DetectorKind::Threshold: return QColor(230, 120, 0);
-    case DetectorKind::Viterbi: return QColor(40, 150, 40);
-    }
-    return Qt::black;
-}
 
 std::unique_ptr<Plotter> MakeQtPlotter() { return std::make_unique<QtPlotter>(); }
 

@@ -4,11 +4,8 @@
 // the faults in effect. It draws without a display.
 #pragma once
 
+#include "pr4ber/plot_style.h"
 #include "pr4ber/plotter.h"
-
-#include <QColor>
-
-class QCustomPlot;
 
 // Starts Qt for drawing, on the offscreen platform unless QT_QPA_PLATFORM
 // names another: a plot is a file and needs no display.
@@ -17,6 +14,3 @@ std::unique_ptr<Plotter> MakeQtPlotter();
 // The curves of `result` drawn into `plot`, replacing any earlier drawing:
 // what --plot writes, and what a window shows.
 void DrawErrorRates(QCustomPlot& plot, const SweepResult& result);
-
-// Each detector's colour, of its curve, markers and error bars.
-QColor DetectorColour(DetectorKind kind);

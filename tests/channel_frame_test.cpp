@@ -182,6 +182,43 @@ TEST_F(Frame, NoiseCarriesOnWithinARunAndRepeatsAcrossRuns) {
     EXPECT_TRUE(std::equal(first.begin(), first.end(), NoiseSamples));
 }
 
+bool SameFrame(const ChannelFrame& a, const ChannelFrame& b) {
+    return std::equal(std::begin(a.Waveform), std::end(a.Waveform), b.Waveform) &&
+           std::equal(std::begin(a.NoiseSamples), std::end(a.NoiseSamples), b.NoiseSamples) &&
+           std::equal(std::begin(a.InputBits), std::end(a.InputBits), b.InputBits) &&
+           std::equal(std::begin(a.PrecodedBits), std::end(a.PrecodedBits), b.PrecodedBits) &&
+           a.BitGeneratorState == b.BitGeneratorState &&
+           a.NoiseGeneratorState == b.NoiseGeneratorState && a.FrameNumber == b.FrameNumber &&
+           a.FaultShift == b.FaultShift;
+}
+
+// The eye diagram makes frames on a thread of its own: its frame and
+// generators must be its own, and the same arithmetic as the scope's.
+TEST_F(Frame, AFrameOfItsOwnIsTheScopesArithmeticAndLeavesTheScopesStateAlone) {
+    for (ChannelFault fault :
+         {ChannelFault::Clean, ChannelFault::ThermalAsperity, ChannelFault::Lorentzian}) {
+        FrameFault = fault;
+        SeedBitGenerator(31);
+        NoiseGeneratorState = 5;
+        FrameNumber = 2;
+        ChannelFrame own{};
+        own.BitGeneratorState = BitGeneratorState;
+        own.NoiseGeneratorState = NoiseGeneratorState;
+        own.FrameNumber = FrameNumber;
+        const ChannelFrame before = ScopeFrame;
+
+        float pulses[FrameSamples];
+        BuildPulseTable(pulses);
+        SynthesizeFrame(own, pulses, NoiseSigma, fault);
+        EXPECT_TRUE(SameFrame(ScopeFrame, before));
+        EXPECT_FALSE(SameFrame(own, before));
+
+        SynthesizeFrame();
+        EXPECT_TRUE(SameFrame(own, ScopeFrame));
+    }
+    FrameFault = ChannelFault::Clean;
+}
+
 // ---------------------------------------------------------------------------
 // The first screen
 

@@ -19,7 +19,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -388,19 +387,11 @@ protected:
     TForm1* form = nullptr;
 };
 
-// Opening the Measure menu stops the scope, as every menu does; the window
-// leaves it as it was.
-TEST_F(BesideTheScope, TheMeasureMenuStopsTheScopeAndOpensOneWindowWithTheChannelsFault) {
+// The menu itself, first Error rates then Eye diagram, is tried with the eye
+// window's tests.
+TEST_F(BesideTheScope, OpensOneWindowWithTheChannelsFaultAndLeavesTheScopeRunning) {
     form->Show();
     form->Timer1->SetEnabled(true);
-    QMenuBar* bar = form->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form->Measure1->Action()).center());
-    EXPECT_TRUE(form->Measure1->Menu()->isVisible());
-    EXPECT_FALSE(form->Timer1->Enabled());
-    form->Timer1->SetEnabled(true);  // a click on the display
-    form->Measure1->Menu()->close();
-    ASSERT_EQ(form->Measure1->Count(), 1);
-    EXPECT_EQ(form->Errorrates1->Caption(), "&Error rates...");
 
     form->DCoffset1->Click();
     ErrorRateWindow* window = Open();

@@ -2,6 +2,7 @@
 
 #include "channel/channel.h"
 #include "measure/error_rate_window.h"
+#include "measure/eye_window.h"
 #include "measure/place_beside.h"
 #include "platform/Dialogs.h"
 #include "window/DetectionWindow.h"
@@ -35,6 +36,14 @@ constexpr int FaceBitmap = 0;
 constexpr int TraceBitmap = 1;
 constexpr int TraceLeft = 64;  // where the trace lies on the display
 constexpr int TraceTop = 32;
+
+// The caption of the menu's checked item.
+QString CheckedCaption(const TMenuItem* menu) {
+    for (int i = 0; i < menu->Count(); ++i) {
+        if (menu->Items(i)->Checked()) return menu->Items(i)->Caption();
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -131,13 +140,7 @@ void TForm1::EXit1Click(TObject*) { Close(); }
 // the Channel menu has chosen, and goes when it is closed or the scope ends.
 void TForm1::Errorrates1Click(TObject*) {
     auto* window = findChild<ErrorRateWindow*>(QString(), Qt::FindDirectChildrenOnly);
-    if (window == nullptr) {
-        window = new ErrorRateWindow(FrameFault, this);
-        PlaceBeside(window, this);
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    ShowBeside(window ? window : new ErrorRateWindow(FrameFault, this), this);
 }
 
 void TForm1::N30dB1Click(TObject* Sender) {
@@ -151,6 +154,7 @@ void TForm1::N30dB1Click(TObject* Sender) {
             break;
         }
     }
+    MenusChosen();
     GenerateFrame();
 }
 
@@ -174,6 +178,7 @@ void TForm1::Clean1Click(TObject* Sender) {
     for (std::size_t i = 0; i < std::size(items); ++i) {
         if (items[i]->Checked()) FrameFault = faults[i];
     }
+    MenusChosen();
     GenerateFrame();
 }
 
@@ -185,5 +190,28 @@ void TForm1::Slidingwindow1Click(TObject* Sender) {
     static_cast<TMenuItem*>(Sender)->SetChecked(true);
     ScopeRule = Fixedthreshold1->Checked() ? DecisionRule::FixedThreshold
                                            : DecisionRule::SlidingWindow;
+    MenusChosen();
     ReplayFrame();
+}
+
+// The eye diagram window, one at most, beside the scope; it follows the SNR,
+// Channel and Detector menus, and goes when it is closed or the scope ends.
+void TForm1::Eyediagram1Click(TObject*) {
+    if (!eye_) eye_ = new EyeWindow(Choices(), this);
+    ShowBeside(eye_, this);
+}
+
+ScopeChoices TForm1::Choices() const {
+    return {.NoiseSigma = NoiseSigma,
+            .Fault = FrameFault,
+            .Rule = ScopeRule,
+            .Snr = CheckedCaption(SNR1),
+            .Channel = CheckedCaption(Channel1),
+            .Detector = CheckedCaption(Detector1)};
+}
+
+EyeWindow* TForm1::Eye() const { return eye_; }
+
+void TForm1::MenusChosen() {
+    if (eye_) eye_->Follow(Choices());
 }

@@ -4,6 +4,11 @@
 #include "platform/Forms.h"
 #include "surface/Ximage3.h"
 
+#include <QPointer>
+
+class EyeWindow;
+struct ScopeChoices;
+
 class TForm1 : public TForm {
 public:
     explicit TForm1(TComponent* Owner);
@@ -35,6 +40,7 @@ public:
     TMenuItem* Fixedthreshold1 = nullptr;
     TMenuItem* Measure1 = nullptr;
     TMenuItem* Errorrates1 = nullptr;
+    TMenuItem* Eyediagram1 = nullptr;
 
     // Handlers.
     void FormCreate(TObject* Sender);
@@ -51,6 +57,7 @@ public:
     void Slidingwindow1Click(TObject* Sender);  // serves both Detector items
     void Measure1Click(TObject* Sender);
     void Errorrates1Click(TObject* Sender);
+    void Eyediagram1Click(TObject* Sender);
 
     // Makes, draws and shows a new frame at the current noise level, with
     // the chosen fault.
@@ -60,9 +67,18 @@ public:
     // One tick of the scope without handling messages: Timer1Timer's work.
     void StepScope();
 
+    // What the SNR, Channel and Detector menus have chosen.
+    ScopeChoices Choices() const;
+    // The eye diagram window while it is open.
+    EyeWindow* Eye() const;
+
 private:
     // Shows the first screen of the frame and handles pending messages.
     void ShowFirstScreen();
+    // Tells the windows beside the scope what the menus now choose.
+    void MenusChosen();
+
+    QPointer<EyeWindow> eye_;
 };
 
 extern TForm1* Form1;
