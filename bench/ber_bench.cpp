@@ -8,7 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -58,6 +61,57 @@ BENCHMARK_CAPTURE(BM_Channel, sliding, std::array<bool, DetectorKinds>{true, fal
 BENCHMARK_CAPTURE(BM_Channel, threshold, std::array<bool, DetectorKinds>{false, true, false});
 BENCHMARK_CAPTURE(BM_Channel, viterbi, std::array<bool, DetectorKinds>{false, false, true});
 BENCHMARK_CAPTURE(BM_Channel, all_three, std::array<bool, DetectorKinds>{true, true, true});
+
+// The time this thread has run: on a machine shared with other work, the
+// time it waited for a core is left out.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    static duration now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    }
+};
+
+// Whole blocks with all three detectors, one thread, at 14 and 18 dB: runs
+// of eight blocks in turn, without and with keeping their error events and
+// margins (which the engine always keeps), the order alternating, each run
+// timed by the thread's own clock, so that a busy machine weighs on both
+// alike. Eight blocks in a row, as a worker of the engine runs them, keep
+// the cost of bringing each kind's tables back into the caches out of it.
+// The time is that with them; the counter x_without is the ratio of the two.
+void BM_Detail(benchmark::State& state) {
+    using Clock = ThreadClock;
+    constexpr int Run = 8;
+    const double snrDb = static_cast<double>(state.range(0));
+    PointPlan plan;
+    plan.Key = PointKey(1, snrDb);
+    plan.Sigma = static_cast<float>(SigmaForSnr(snrDb));
+    BlockSimulator simulator(plan);
+    ErrorDetail detail(plan.Sigma);
+    Clock::duration without{}, with{};
+    std::uint64_t block = 0;
+    for (auto _ : state) {
+        const auto run = [&](bool keep) {
+            const auto start = Clock::now();
+            for (int b = 0; b < Run; ++b) {
+                benchmark::DoNotOptimize(simulator.Run(block + b, BlockBits, keep ? &detail : nullptr));
+            }
+            return Clock::now() - start;
+        };
+        const bool keepFirst = block % (2 * Run) == 0;
+        const Clock::duration first = run(keepFirst), second = run(!keepFirst);
+        const Clock::duration kept = keepFirst ? first : second;
+        with += kept;
+        without += keepFirst ? second : first;
+        state.SetIterationTime(std::chrono::duration<double>(kept).count());
+        block += Run;
+    }
+    state.SetItemsProcessed(state.iterations() * Run * BlockBits);
+    state.counters["x_without"] = std::chrono::duration<double>(with).count() /
+                                  std::chrono::duration<double>(without).count();
+}
+BENCHMARK(BM_Detail)->ArgName("snr")->Arg(14)->Arg(18)->UseManualTime();
 
 // The Lorentzian channel at density 2 through its 11-tap equaliser, with all
 // three detectors, at 23 dB: there its fixed threshold errs about as often as
@@ -126,6 +180,8 @@ public:
             if (items != run.counters.end() && items->second.value > 0) {
                 samples_[run.benchmark_name()].push_back(1e9 / items->second.value);
             }
+            const auto ratio = run.counters.find("x_without");
+            if (ratio != run.counters.end()) ratios_[run.benchmark_name()].push_back(ratio->second.value);
         }
     }
 
@@ -134,6 +190,12 @@ public:
         for (auto& [name, values] : samples_) {
             std::sort(values.begin(), values.end());
             nsPerItem_[name] = values[values.size() / 2];
+        }
+        for (auto& [name, values] : ratios_) {
+            std::sort(values.begin(), values.end());
+            std::printf("%s: events and margins cost %+.1f %% (median of %zu; %+.1f to %+.1f)\n", name.c_str(),
+                        100 * (values[values.size() / 2] - 1), values.size(), 100 * (values.front() - 1),
+                        100 * (values.back() - 1));
         }
         const std::string yardstick = std::string("BM_Noise/") +
                                       (SimdSupported(Simd::Avx512) ? "avx512"
@@ -166,7 +228,7 @@ public:
     }
 
 private:
-    std::map<std::string, std::vector<double>> samples_;
+    std::map<std::string, std::vector<double>> samples_, ratios_;
     std::map<std::string, double> nsPerItem_;
 };
 

@@ -58,7 +58,9 @@ BlockSimulator::BlockSimulator(const PointPlan& plan, Simd simd)
       data_(BlockSamples + LookAheadBits),
       precoded_(BlockSamples + LookAheadBits),
       samples_(BlockSamples),
-      noise_(PassSamples) {
+      noise_(PassSamples),
+      comparisons_(PassSamples),
+      flags_(BlockSamples / 64 + 1) {
     if (plan.Channel.Lorentzian()) {
         lorentzian_ = std::make_unique<LorentzianChannel>(plan.Channel, plan.EqualiserDesign,
                                                           plan.Faults.SamplingPhase);
@@ -80,7 +82,20 @@ std::span<const std::uint8_t> BlockSimulator::Decisions(DetectorKind kind) const
     return std::span<const std::uint8_t>(decided_[d]).subspan(latency, BlockSamples - latency);
 }
 
-BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits) {
+void BlockSimulator::TakeViterbiMargins(ErrorDetail& detail, std::uint64_t block, int start, int n,
+                                        int countedBits) {
+    const int first = std::max(start, WarmupBits);
+    const int end = std::min(start + n, WarmupBits + countedBits);
+    if (first >= end) return;
+    // Passes, and the counted bits, begin at a word's first bit.
+    static_assert(PassSamples % 64 == 0 && WarmupBits % 64 == 0);
+    AddViterbiMargins(detail.Margins[static_cast<int>(DetectorKind::Viterbi)],
+                      {comparisons_.data() + (first - start), static_cast<std::size_t>(end - first)},
+                      PackedBits{precodedWords_.data() + first / 64}, PackedBits{dataWords_.data() + first / 64}, block,
+                      static_cast<std::uint32_t>(first - WarmupBits), flags_, simd_);
+}
+
+BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits, ErrorDetail* detail) {
     countedBits = std::clamp(countedBits, 0, BlockBits);
     DataBits(plan_.Key, block, dataWords_, simd_);
     Precode(dataWords_, precodedWords_);
@@ -121,7 +136,15 @@ BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits) {
             Clip(pass);
         }
         for (int d = 0; d < DetectorKinds; ++d) {
-            if (detectors_[d]) detectors_[d]->Decide(pass, decided_[d].data() + start);
+            if (!detectors_[d]) continue;
+            if (detail && d == static_cast<int>(DetectorKind::Viterbi)) {
+                // Its margins come from its comparisons, taken pass by pass.
+                static_cast<ViterbiDetector&>(*detectors_[d]).Decide(pass, decided_[d].data() + start,
+                                                                     comparisons_.data());
+                TakeViterbiMargins(*detail, block, start, n, countedBits);
+            } else {
+                detectors_[d]->Decide(pass, decided_[d].data() + start);
+            }
         }
     }
 
@@ -131,7 +154,16 @@ BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits) {
     for (DetectorKind kind : AllDetectors) {
         const int d = static_cast<int>(kind);
         if (!detectors_[d]) continue;
-        tally.Detectors[d] = CountErrors(sent, Decisions(kind).subspan(WarmupBits, countedBits));
+        const bool threshold = detail && kind == DetectorKind::Threshold;
+        tally.Detectors[d] = CountErrors(sent, Decisions(kind).subspan(WarmupBits, countedBits),
+                                         detail ? &detail->Events[d] : nullptr, threshold ? &wrong_ : nullptr);
+        if (threshold) {
+            // Its margins depend on the samples alone, so they are taken for
+            // the whole block at once, where its errors are known.
+            AddThresholdMargins(detail->Margins[d],
+                                {samples_.data() + WarmupBits, static_cast<std::size_t>(countedBits)},
+                                PackedBits{dataWords_.data() + WarmupBits / 64}, block, 0, wrong_, flags_, simd_);
+        }
     }
     return tally;
 }

@@ -9,6 +9,7 @@
 
 #include "ber/detectors.h"
 #include "ber/error_counter.h"
+#include "ber/error_detail.h"
 #include "ber/gaussian.h"
 #include "ber/lorentzian_channel.h"
 #include "ber/philox.h"
@@ -61,8 +62,9 @@ public:
     BlockSimulator(const PointPlan& plan, Simd simd = BestSimd());
 
     // Simulates a block and counts the errors of its first `countedBits`
-    // counted bits (at most BlockBits).
-    BlockTally Run(std::uint64_t block, int countedBits = BlockBits);
+    // counted bits (at most BlockBits); with `detail`, adds their error
+    // events and margins to it.
+    BlockTally Run(std::uint64_t block, int countedBits = BlockBits, ErrorDetail* detail = nullptr);
 
     // The last block's data bits and received samples, position 0 at the
     // start of the warm-up, and a detector's decisions: decision p is the
@@ -72,6 +74,10 @@ public:
     std::span<const std::uint8_t> Decisions(DetectorKind kind) const;
 
 private:
+    // Adds the Viterbi detector's margins of the counted bits among the
+    // pass's samples.
+    void TakeViterbiMargins(ErrorDetail& detail, std::uint64_t block, int start, int n, int countedBits);
+
     PointPlan plan_;
     Simd simd_;
     std::vector<double> taps_;  // the sampling-phase channel's, when it has one
@@ -81,4 +87,7 @@ private:
     std::vector<float> samples_, noise_;
     std::array<std::unique_ptr<Detector>, DetectorKinds> detectors_;
     std::array<std::vector<std::uint8_t>, DetectorKinds> decided_;
+    std::vector<std::int32_t> comparisons_;  // the Viterbi detector's, for its margins
+    std::vector<std::uint64_t> flags_;  // the margins to look at one by one
+    std::vector<std::uint32_t> wrong_;  // the fixed threshold's errors
 };

@@ -70,8 +70,7 @@ namespace {
 // integers and one step's chain is an add, a minimum and a subtraction of a
 // cycle each. A survivor gains the data bit of its last branch, 1 where c
 // changed.
-constexpr float MetricScale = 1024;
-constexpr std::int32_t Half = static_cast<std::int32_t>(DecisionThreshold * MetricScale);
+constexpr std::int32_t Half = static_cast<std::int32_t>(DecisionThreshold * ViterbiDetector::MetricScale);
 
 struct TrellisState {
     std::int32_t d;  // path metric of state 1 less that of state 0
@@ -88,7 +87,11 @@ struct TrellisState {
 
 [[gnu::always_inline]] inline std::uint64_t Mask(bool b) { return 0 - static_cast<std::uint64_t>(b); }
 
-[[gnu::always_inline]] inline void Step(TrellisState& t, std::int32_t q) {
+// Returns the comparison at state 0: the path falling from state 1 less the
+// one staying in 0. At state 1 the path rising from 0 less the one staying
+// in 1 is rise - d = 2 Half - fall, so the two comparisons of a step always
+// add up to d^2min.
+[[gnu::always_inline]] inline std::int32_t Step(TrellisState& t, std::int32_t q) {
     const std::int32_t fall = t.d + (Half + q);
     const std::int32_t rise = Half - q;
     const std::int32_t m0 = std::min(fall, 0);
@@ -96,6 +99,7 @@ struct TrellisState {
     const std::uint64_t s0 = Choose(Mask(fall < 0), t.s0 << 1, (t.s1 << 1) | 1u);
     const std::uint64_t s1 = Choose(Mask(rise < t.d), t.s1 << 1, (t.s0 << 1) | 1u);
     t = {m1 - m0, s0, s1};
+    return fall;
 }
 
 [[gnu::always_inline]] inline std::uint8_t BestBit(const TrellisState& t, int depth) {
@@ -104,19 +108,23 @@ struct TrellisState {
 }
 
 // The two trellises in turn, from locals so that their chains overlap; the
-// decision comes from the same trellis (even delay) or the other (odd).
-template <bool Other>
-void DecideStream(std::span<const std::int32_t> samples, std::uint8_t* out, int depth,
+// decision comes from the same trellis (even delay) or the other (odd). With
+// Record, each step's comparison at state 0 goes to `comparisons`.
+template <bool Other, bool Record>
+void DecideStream(std::span<const std::int32_t> samples, std::uint8_t* out, std::int32_t* comparisons, int depth,
                   TrellisState& now, TrellisState& next) {
     std::size_t i = 0;
     for (; i + 1 < samples.size(); i += 2) {
-        Step(now, samples[i]);
+        const std::int32_t even = Step(now, samples[i]);
+        if constexpr (Record) comparisons[i] = even;
         out[i] = BestBit(Other ? next : now, depth);
-        Step(next, samples[i + 1]);
+        const std::int32_t odd = Step(next, samples[i + 1]);
+        if constexpr (Record) comparisons[i + 1] = odd;
         out[i + 1] = BestBit(Other ? now : next, depth);
     }
     if (i < samples.size()) {
-        Step(now, samples[i]);
+        const std::int32_t last = Step(now, samples[i]);
+        if constexpr (Record) comparisons[i] = last;
         out[i] = BestBit(Other ? next : now, depth);
         std::swap(now, next);
     }
@@ -125,6 +133,10 @@ void DecideStream(std::span<const std::int32_t> samples, std::uint8_t* out, int 
 }  // namespace
 
 void ViterbiDetector::Decide(std::span<const float> samples, std::uint8_t* out) {
+    Decide(samples, out, nullptr);
+}
+
+void ViterbiDetector::Decide(std::span<const float> samples, std::uint8_t* out, std::int32_t* comparisons) {
     // The bit `delay` samples back lies in the trellis of parity
     // (parity - delay) mod 2, delay / 2 steps deep: for an odd delay, the
     // other trellis, which stepped one sample ago.
@@ -137,15 +149,22 @@ void ViterbiDetector::Decide(std::span<const float> samples, std::uint8_t* out) 
     // vectorises.
     constexpr std::size_t Run = 512;
     std::int32_t fixed[Run];
+    const int depth = delay_ / 2;
+    const bool other = delay_ % 2 != 0;
     for (std::size_t start = 0; start < samples.size(); start += Run) {
         const std::size_t n = std::min(Run, samples.size() - start);
-        for (std::size_t i = 0; i < n; ++i) {
-            fixed[i] = static_cast<std::int32_t>(std::lrint(samples[start + i] * MetricScale));
-        }
-        if (delay_ % 2 == 0) {
-            DecideStream<false>({fixed, n}, out + start, delay_ / 2, now, next);
+        for (std::size_t i = 0; i < n; ++i) fixed[i] = FixedSample(samples[start + i]);
+        const std::span<const std::int32_t> run(fixed, n);
+        if (comparisons) {
+            if (other) {
+                DecideStream<true, true>(run, out + start, comparisons + start, depth, now, next);
+            } else {
+                DecideStream<false, true>(run, out + start, comparisons + start, depth, now, next);
+            }
+        } else if (other) {
+            DecideStream<true, false>(run, out + start, nullptr, depth, now, next);
         } else {
-            DecideStream<true>({fixed, n}, out + start, delay_ / 2, now, next);
+            DecideStream<false, false>(run, out + start, nullptr, depth, now, next);
         }
     }
     if (samples.size() % 2 != 0) parity_ ^= 1;

@@ -66,9 +66,22 @@ class ViterbiDetector final : public Detector {
 public:
     static constexpr int MaxDelay = 127;
     static constexpr int DefaultDelay = 32;
+    // The samples enter the metric in steps of 1 / MetricScale display
+    // units, rounded to the nearest step (FixedSample).
+    static constexpr float MetricScale = 1024;
+    // A path metric is the squared distance of its levels from the samples
+    // over 200, less that of the zero levels, in those steps: d^2min =
+    // 2 * 100^2 is MinDistanceMetric.
+    static constexpr std::int32_t MinDistanceMetric = 100 * 1024;
 
     explicit ViterbiDetector(int delay = DefaultDelay);
     void Decide(std::span<const float> samples, std::uint8_t* out) override;
+    // The same, and for each sample its step's comparison at state c = 0:
+    // the metric of the path arriving from state 1 less that of the path
+    // staying in state 0 (below 0 where the arrival wins). The comparison at
+    // state 1, the path arriving from state 0 less the one staying in 1, is
+    // MinDistanceMetric less it. The margins come from these (ber/margins.h).
+    void Decide(std::span<const float> samples, std::uint8_t* out, std::int32_t* comparisons);
     int Latency() const override { return delay_; }
     void Reset() override;
 
@@ -81,5 +94,14 @@ private:
     Trellis trellis_[2];  // the even and the odd samples
     int parity_ = 0;      // which trellis the next sample belongs to
 };
+
+// A sample in the Viterbi detector's fixed point, rounded to the nearest
+// step, ties to even, as lrint rounds. Adding and taking away 1.5 * 2^23
+// leaves a float no fraction to keep (exact for samples within +-4096, far
+// beyond the clip limit), and unlike lrint it vectorises everywhere.
+inline std::int32_t FixedSample(float sample) {
+    constexpr float Round = 0x1.8p23f;
+    return static_cast<std::int32_t>((sample * ViterbiDetector::MetricScale + Round) - Round);
+}
 
 std::unique_ptr<Detector> MakeDetector(DetectorKind kind, int viterbiDelay);

@@ -177,6 +177,14 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
     for (int w = 0; w < pool_->Workers(); ++w) {
         simulators.push_back(std::make_unique<BlockSimulator>(plan));
     }
+    // Each worker's events and margins of the batch under way, kept only
+    // once the batch is. The margins' scale follows the noise the detectors
+    // see: behind an equaliser, its output's.
+    const double seen = result.Lorentzian ? std::hypot(result.Sigma * std::sqrt(result.Lorentzian->Design.NoiseEnhancement),
+                                                       result.Lorentzian->Design.JitterNoiseRms)
+                                          : result.Sigma;
+    std::vector<ErrorDetail> details(simulators.size(), ErrorDetail(seen));
+    result.Detail = ErrorDetail(seen);
 
     const Cooperation solo;
     const Cooperation& team = control.Team ? *control.Team : solo;
@@ -208,6 +216,12 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
         const std::uint64_t mine =
             size > static_cast<std::uint64_t>(team.Rank) ? (size - team.Rank + team.Size - 1) / team.Size : 0;
         tallies.assign(mine, BlockTally{});
+        // Margins no smaller than the smallest kept so far cannot join them.
+        for (ErrorDetail& detail : details) {
+            for (int d = 0; d < DetectorKinds; ++d) {
+                detail.Margins[d].SmallestBound = result.Detail.Margins[d].SmallestTop();
+            }
+        }
         std::atomic<std::uint64_t> next{0};
         std::atomic<bool> abandoned{false};
         pool_->Run([&](int worker) {
@@ -219,7 +233,7 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
                 const std::uint64_t j = next.fetch_add(1);
                 if (j >= mine) return;
                 const std::uint64_t block = nextBlock + j * team.Size + team.Rank;
-                tallies[j] = simulators[worker]->Run(block, countedBits(block));
+                tallies[j] = simulators[worker]->Run(block, countedBits(block), &details[worker]);
                 if (progress) {
                     progress->Bits += tallies[j].Bits;
                     for (int d = 0; d < DetectorKinds; ++d) {
@@ -245,6 +259,10 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
         if (sum.Cancelled() > 0) {
             result.Reason = StopReason::Interrupted;
             break;
+        }
+        for (ErrorDetail& detail : details) {
+            result.Detail += detail;
+            detail.Clear();
         }
         result.Bits += sum.Bits();
         for (int d = 0; d < DetectorKinds; ++d) {
@@ -274,6 +292,7 @@ PointResult Engine::RunPoint(double snrDb, const RunControl& control) {
         }
         batchBlocks = std::min<std::uint64_t>(2 * batchBlocks, settings_.MaxBatchBlocks);
     }
+    SumOverTeam(result.Detail, team);
     result.Seconds = elapsed();
     return result;
 }

@@ -14,6 +14,7 @@
 #include "ber/block.h"
 #include "ber/detectors.h"
 #include "ber/error_counter.h"
+#include "ber/error_detail.h"
 #include "channel/equaliser.h"
 #include "channel/faults.h"
 #include "channel/recording.h"
@@ -60,6 +61,7 @@ struct PointResult {
     double Sigma = 0;
     std::uint64_t Bits = 0;
     std::array<ErrorTally, DetectorKinds> Tallies{};
+    ErrorDetail Detail;  // the events and margins of the same bits
     StopReason Reason = StopReason::Errors;
     double Seconds = 0;
     std::optional<LorentzianPoint> Lorentzian;  // on the Lorentzian channel

@@ -37,6 +37,7 @@ bool WriteFiles(const SweepResult& result, Plotter* plotter) {
     attempt(o.Csv, [&] { WriteFileAtomically(o.Csv, ResultCsv(result)); });
     attempt(o.Json, [&] { WriteFileAtomically(o.Json, ResultJson(result)); });
     attempt(o.Plot, [&] { plotter->Draw(result, o.Plot); });
+    attempt(o.EventsPlot, [&] { plotter->DrawEvents(result, o.EventsPlot); });
     return ok;
 }
 
@@ -180,7 +181,7 @@ int Pr4berMain(int argc, const char* const* argv, const PlotterFactory& makePlot
     const RunSettings& settings = *parsed.Settings;
     try {
         std::unique_ptr<Plotter> plotter;
-        if (reports && !settings.Output.Plot.empty()) plotter = makePlotter();
+        if (reports && !(settings.Output.Plot.empty() && settings.Output.EventsPlot.empty())) plotter = makePlotter();
         if (team.Joined() && reports && settings.Engine.Threads > UsableCores()) {
             std::cerr << "pr4ber: warning: " << settings.Engine.Threads << " threads in a process that may run on "
                       << UsableCores() << (UsableCores() == 1 ? " core" : " cores")

@@ -86,6 +86,9 @@ const char* const Examples = R"(Examples:
       a clean sweep from 14 to 20 dB, written to a CSV file and plotted
   pr4ber --snr 14:24:2 --dc-offset 30 --max-bits 1e8 --plot dc30.png
       the detectors against a DC offset of 30 units
+  pr4ber --snr 16 --errors 1000 --events-plot why16.png
+      how the three detectors err at 16 dB: their error events and margins, and
+      the Viterbi detector's rate predicted from its margins
   pr4ber --channel lorentzian --density 2.5 --snr 20:30:1 --plot d25.png
       a disk drive's channel: Lorentzian pulses at density 2.5 through an 11-tap
       equaliser to PR4, beside the matched-filter bound
@@ -220,6 +223,9 @@ void CheckRunSettings(const RunSettings& s) {
     const OutputSettings& o = s.Output;
     CheckRange("--plot-size: WIDTH", o.PlotWidth, MinPlotSide, MaxPlotSide, " pixels");
     CheckRange("--plot-size: HEIGHT", o.PlotHeight, MinPlotSide, MaxPlotSide, " pixels");
+    if (o.EventsSnrDb && std::find(s.SnrDb.begin(), s.SnrDb.end(), *o.EventsSnrDb) == s.SnrDb.end()) {
+        throw UsageError("--events-snr " + Shortest(*o.EventsSnrDb) + " is not one of the points of --snr");
+    }
 
     // The engine's own checks, as a last net for anything missed above.
     if (const std::string fault = CheckSettings(e); !fault.empty()) throw UsageError(fault);
@@ -235,7 +241,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     app.get_formatter()->column_width(34);
 
     std::string snr, detectors, viterbiDelay, errors, maxBits, maxTime, seed, threads, batchBlocks;
-    std::string dcOffset, wander, asperity, phase, csv, json, plot, plotSize, config;
+    std::string dcOffset, wander, asperity, phase, csv, json, plot, plotSize, config, eventsPlot, eventsSnr;
     std::string channel, density, equaliserTaps, jitter;
     bool stopAtZero = false, quiet = false, progress = false;
     const EngineSettings defaults;
@@ -287,12 +293,17 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             ")");
     CLI::Option* jitterOption = option("--jitter", jitter, "SIGMA",
         "lorentzian: each transition moved by Gaussian jitter of SIGMA bit periods rms, 0 to 0.5 (default 0)");
-    const CLI::Option* fileOptions[] = {
+    CLI::Option* const fileOptions[] = {
         option("--csv", csv, "FILE", "write one row per point and detector to FILE"),
         option("--json", json, "FILE", "write the settings and results to FILE"),
-        option("--plot", plot, "FILE", "draw the curves into FILE: .png, .svg or .pdf")};
+        option("--plot", plot, "FILE", "draw the curves into FILE: .png, .svg or .pdf"),
+        option("--events-plot", eventsPlot, "FILE",
+               "draw one point's error events and margins into FILE: .png, .svg or .pdf")};
     CLI::Option* plotSizeOption =
         option("--plot-size", plotSize, "WIDTHxHEIGHT", "the plot's size in pixels (default 800x600)");
+    CLI::Option* eventsSnrOption = option("--events-snr", eventsSnr, "SNR",
+        "the point of --events-plot, one of the --snr points (default the last that ran)")
+        ->needs(fileOptions[3]);
     CLI::Option* quietOption =
         app.add_flag("--quiet", quiet, "print no table and no progress line; errors still go to stderr");
     app.add_flag("--progress", progress,
@@ -369,6 +380,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         o.Plot = plot;
         o.Quiet = quiet;
         o.Progress = progress;
+        o.EventsPlot = eventsPlot;
+        if (given(eventsSnrOption)) o.EventsSnrDb = ParseReal("--events-snr", eventsSnr);
         if (given(plotSizeOption)) ParsePlotSize("--plot-size", plotSize, o);
         CheckRunSettings(s);
         if (checkOutputs) CheckOutputPaths(o);

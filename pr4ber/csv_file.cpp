@@ -28,7 +28,8 @@ std::vector<std::string> ChannelCells(const ReadChannel& channel, const PointRes
 std::string ResultCsv(const SweepResult& result) {
     // The seconds stay last, where scripts that compare counts cut them off.
     std::string text = "snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete,"
-                       "channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,seconds\n";
+                       "channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,"
+                       "predicted,predicted_low,predicted_high,seconds\n";
     for (const PointResult& point : result.Points) {
         const std::vector<std::string> channel = ChannelCells(result.Settings.Engine.Channel, point);
         for (DetectorKind kind : ChosenDetectors(result.Settings.Engine)) {
@@ -47,8 +48,14 @@ std::string ResultCsv(const SweepResult& result) {
                 StopReasonName(point.Reason),
                 point.Complete() ? "0" : "1",
             };
+            const std::string predicted[] = {
+                Cell(f.Predicted ? std::optional(f.Predicted->Ber) : std::nullopt),
+                Cell(f.Predicted ? std::optional(f.Predicted->Low) : std::nullopt),
+                Cell(f.Predicted ? std::optional(f.Predicted->High) : std::nullopt),
+            };
             for (const std::string& cell : cells) text += cell + ',';
             for (const std::string& cell : channel) text += cell + ',';
+            for (const std::string& cell : predicted) text += cell + ',';
             text += Shortest(point.Seconds) + '\n';
         }
     }

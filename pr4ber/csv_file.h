@@ -8,5 +8,9 @@
 // The columns, in order: snr_db, sigma, detector, bits, errors, events, ber,
 // ber_low, ber_high (the 95 % interval), theory (empty where there is none),
 // stop (errors, bits, time or interrupted), incomplete (1 for a point cut
-// short by Ctrl-C, else 0) and seconds.
+// short by Ctrl-C, else 0), the channel's columns (channel, density,
+// equaliser_taps, jitter, noise_enhancement_db, residual_isi), predicted,
+// predicted_low and predicted_high (the Viterbi detector's rate predicted
+// from its margins and its 95 % interval; empty for the other detectors) and
+// seconds.
 std::string ResultCsv(const SweepResult& result);

@@ -16,6 +16,9 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
+// The most frequent patterns a file lists for each detector.
+constexpr std::size_t TopPatterns = 20;
+
 json Optional(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
 
 json SettingsJson(const RunSettings& s) {
@@ -59,11 +62,76 @@ json EqualiserJson(const Equaliser& eq) {
     };
 }
 
+// A detector's error events: the events by span and by number of errors,
+// each as [value, events] for the values that occurred (the last value
+// standing for itself and more), and the most frequent patterns.
+json EventsJson(const EventSpectrum& e) {
+    const auto pairs = [](const auto& counts) {
+        json list = json::array();
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            if (counts[i] != 0) list.push_back({i + 1, counts[i]});
+        }
+        return list;
+    };
+    json patterns = json::array();
+    std::uint64_t named = 0;
+    for (const auto& [key, count] : e.Patterns.Entries()) named += count;
+    for (const auto& [key, count] : e.Patterns.Top(TopPatterns)) {
+        patterns.push_back({{"pattern", PatternText(key)}, {"events", count}});
+    }
+    return {
+        {"gap", EventGap},
+        {"by_span", pairs(e.BySpan)},
+        {"by_errors", pairs(e.ByErrors)},
+        {"patterns", patterns},
+        {"events_without_pattern", e.Events() - named},
+    };
+}
+
+// A detector's margins: the histogram of every bit's margin below the tail
+// level, the sample's histogram, and the smallest with their places.
+json MarginsJson(const MarginTally& m, DetectorKind kind) {
+    json smallest = json::array();
+    for (const MarginAt& at : m.Smallest()) {
+        smallest.push_back({{"margin", m.Scale.Units(at.Steps)}, {"block", at.Block}, {"offset", at.Offset}});
+    }
+    const int tailBins = m.Scale.Bin(m.Scale.TailSteps);
+    return {
+        {"unit", kind == DetectorKind::Viterbi ? "d2min" : "50"},
+        {"bits", m.Bits},
+        {"below_zero", m.BelowZero},
+        {"first_edge", MarginFirstEdge},
+        {"bin_width", 1.0 / MarginBinsPerUnit},
+        {"last_edge", MarginLastEdge},
+        {"tail_level", m.Scale.Units(m.Scale.TailSteps)},
+        {"tail", json(std::vector<std::uint64_t>(m.Tail.begin(), m.Tail.begin() + tailBins))},
+        {"sample_every", MarginSampleStride},
+        {"sampled_bits", m.SampledBits},
+        {"sample", m.Sample},
+        {"smallest", smallest},
+    };
+}
+
+json PredictionJson(const std::optional<MarginPrediction>& p) {
+    if (!p) return nullptr;
+    return {
+        {"ber", p->Ber},
+        {"ber_low", p->Low},
+        {"ber_high", p->High},
+        {"below_zero", p->BelowZero},
+        {"spread", p->Spread},
+        {"fit_level", p->FitLevel},
+        {"fit_margins", p->FitMargins},
+        {"errors_per_event", p->ErrorsPerEvent},
+        {"errors_per_event_counted", p->CountedErrorsPerEvent},
+    };
+}
+
 json PointJson(const PointResult& point, const RunSettings& s) {
     json detectors = json::array();
     for (DetectorKind kind : ChosenDetectors(s.Engine)) {
         const DetectorFigures f = Figures(point, kind, s.Engine.Faults);
-        detectors.push_back({
+        json d = {
             {"detector", std::string(DetectorName(kind))},
             {"errors", f.Errors},
             {"events", f.Events},
@@ -71,7 +139,12 @@ json PointJson(const PointResult& point, const RunSettings& s) {
             {"ber_low", Optional(f.Interval ? std::optional(f.Interval->Low) : std::nullopt)},
             {"ber_high", Optional(f.Interval ? std::optional(f.Interval->High) : std::nullopt)},
             {"theory", Optional(f.Theory)},
-        });
+        };
+        if (kind == DetectorKind::Viterbi) d["predicted"] = PredictionJson(f.Predicted);
+        const auto k = static_cast<std::size_t>(kind);
+        d["error_events"] = EventsJson(point.Detail.Events[k]);
+        if (HasMargins(kind)) d["margins"] = MarginsJson(point.Detail.Margins[k], kind);
+        detectors.push_back(std::move(d));
     }
     json result = {
         {"snr_db", point.SnrDb},

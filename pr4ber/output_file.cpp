@@ -47,8 +47,10 @@ void CheckOne(const std::string& option, const std::string& path) {
 }  // namespace
 
 void CheckOutputPaths(const OutputSettings& output) {
-    const std::pair<const char*, const std::string*> outputs[] = {
-        {"--csv", &output.Csv}, {"--json", &output.Json}, {"--plot", &output.Plot}};
+    const std::pair<const char*, const std::string*> outputs[] = {{"--csv", &output.Csv},
+                                                                   {"--json", &output.Json},
+                                                                   {"--plot", &output.Plot},
+                                                                   {"--events-plot", &output.EventsPlot}};
     std::vector<std::pair<const char*, fs::path>> seen;
     for (const auto& [option, path] : outputs) {
         if (path->empty()) continue;
@@ -61,10 +63,11 @@ void CheckOutputPaths(const OutputSettings& output) {
         }
         seen.emplace_back(option, resolved);
     }
-    if (!output.Plot.empty()) {
-        const std::string ext = Lower(fs::path(output.Plot).extension().string());
+    for (const auto& [option, path] : {std::pair{"--plot", &output.Plot}, std::pair{"--events-plot", &output.EventsPlot}}) {
+        if (path->empty()) continue;
+        const std::string ext = Lower(fs::path(*path).extension().string());
         if (ext != ".png" && ext != ".svg" && ext != ".pdf") {
-            throw UsageError("--plot " + output.Plot + ": the name must end in .png, .svg or .pdf");
+            throw UsageError(std::string(option) + " " + *path + ": the name must end in .png, .svg or .pdf");
         }
     }
 }

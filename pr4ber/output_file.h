@@ -10,7 +10,8 @@
 
 // Throws UsageError, naming the option, unless every requested output can be
 // created: its folder exists and takes a new file, it is not a folder, it
-// differs from the other outputs, and a plot's name ends in .png, .svg or .pdf.
+// differs from the other outputs, and a plot's name (--plot, --events-plot)
+// ends in .png, .svg or .pdf.
 void CheckOutputPaths(const OutputSettings& output);
 
 // A file name beside `path` to write to before the rename, with the same

@@ -11,6 +11,7 @@
 #include <QSvgGenerator>
 #include <qcustomplot.h>
 
+#include "pr4ber/events_plot.h"
 #include "pr4ber/format.h"
 #include "pr4ber/output_file.h"
 
@@ -50,18 +51,33 @@ public:
     void Draw(const SweepResult& result, const std::string& path) override {
         QCustomPlot plot;
         Build(plot, result);
-        // Drawn into memory and written by the one writer that checks every
-        // byte: Qt's SVG and PDF writers would not tell a failed write.
-        const QByteArray bytes = Render(plot, result.Settings.Output, path);
+        const OutputSettings& o = result.Settings.Output;
+        Save(plot, path, o.PlotWidth, o.PlotHeight, "Bit error rates");
+    }
+
+    void DrawEvents(const SweepResult& result, const std::string& path) override {
+        const OutputSettings& o = result.Settings.Output;
+        const std::optional<std::size_t> point = EventsPoint(result);
+        if (!point) throw std::runtime_error("no point ran, so there are no events to draw into " + path);
+        QCustomPlot plot;
+        DrawEventsPlot(plot, result, *point);
+        Save(plot, path, static_cast<int>(std::lround(o.PlotWidth * EventsPlotScale)),
+             static_cast<int>(std::lround(o.PlotHeight * EventsPlotScale)), "Error events and margins");
+    }
+
+private:
+    // Draws the plot into memory and writes it with the one writer that
+    // checks every byte: Qt's SVG and PDF writers would not tell a failed
+    // write.
+    static void Save(QCustomPlot& plot, const std::string& path, int width, int height, const char* title) {
+        const QByteArray bytes = Render(plot, width, height, path, title);
         if (bytes.isEmpty()) throw std::runtime_error("cannot draw the plot into " + path);
         WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
 
-private:
     // The plot as the file's bytes, in the kind its name ends with; empty
     // when Qt cannot draw it.
-    static QByteArray Render(QCustomPlot& plot, const OutputSettings& o, const std::string& path) {
-        const int width = o.PlotWidth, height = o.PlotHeight;
+    static QByteArray Render(QCustomPlot& plot, int width, int height, const std::string& path, const char* title) {
         const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -77,7 +93,7 @@ private:
             svg.setOutputDevice(&buffer);
             svg.setSize(QSize(width, height));
             svg.setViewBox(QRect(0, 0, width, height));
-            svg.setTitle("Bit error rates");
+            svg.setTitle(title);
             if (!painter.begin(&svg)) return {};
             plot.toPainter(&painter, width, height);
             if (!painter.end()) return {};
@@ -87,7 +103,7 @@ private:
             // screen pixel wide at any zoom.
             QPdfWriter pdf(&buffer);
             pdf.setCreator("pr4ber");
-            pdf.setTitle("Bit error rates");
+            pdf.setTitle(title);
             pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Point, QString(),
                                                     QPageSize::ExactMatch),
                                           QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));

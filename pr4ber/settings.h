@@ -5,6 +5,7 @@
 
 #include "ber/engine.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,13 @@ struct OutputSettings {
     int PlotWidth = 800, PlotHeight = 600;
     bool Quiet = false;     // no table and no progress line
     bool Progress = false;  // the progress line even where stderr is no terminal
+    std::string EventsPlot;              // one point's events and margins; empty: not drawn
+    std::optional<double> EventsSnrDb;   // that point; empty: the last that ran
 };
+
+// The events plot is drawn this much larger than the error-rate plot, for
+// its five panels.
+inline constexpr double EventsPlotScale = 1.5;
 
 struct RunSettings {
     EngineSettings Engine;

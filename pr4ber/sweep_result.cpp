@@ -17,6 +17,7 @@ DetectorFigures Figures(const PointResult& point, DetectorKind kind, const Fault
         f.Theory = point.Lorentzian ? LorentzianTheory(kind, *point.Lorentzian, point.Sigma)
                                     : TheoreticalBer(kind, point.Sigma);
     }
+    if (kind == DetectorKind::Viterbi) f.Predicted = PredictViterbiBer(point);
     return f;
 }
 
@@ -39,4 +40,13 @@ std::optional<double> TheoryAt(DetectorKind kind, const EngineSettings& settings
 
 double MegabitsPerSecond(const PointResult& point) {
     return point.Seconds > 0 ? static_cast<double>(point.Bits) / point.Seconds / 1e6 : 0;
+}
+
+std::optional<std::size_t> EventsPoint(const SweepResult& result) {
+    if (result.Points.empty()) return std::nullopt;
+    const std::optional<double>& chosen = result.Settings.Output.EventsSnrDb;
+    for (std::size_t p = 0; chosen && p < result.Points.size(); ++p) {
+        if (result.Points[p].SnrDb == *chosen) return p;
+    }
+    return result.Points.size() - 1;
 }

@@ -4,6 +4,7 @@
 
 #include "ber/engine.h"
 #include "ber/interval.h"
+#include "ber/margin_prediction.h"
 #include "pr4ber/settings.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct DetectorFigures {
     std::optional<double> Ber;           // none before the first bit
     std::optional<RateInterval> Interval;  // 95 %, with Ber
     std::optional<double> Theory;        // only without faults
+    std::optional<MarginPrediction> Predicted;  // the Viterbi detector's, from its margins
 };
 
 DetectorFigures Figures(const PointResult& point, DetectorKind kind, const FaultSettings& faults);
@@ -39,3 +41,7 @@ std::optional<double> TheoryAt(DetectorKind kind, const EngineSettings& settings
 
 // Millions of bits a second over the point.
 double MegabitsPerSecond(const PointResult& point);
+
+// The point whose events and margins --events-plot draws: the one at
+// --events-snr if it ran, else the last that ran; empty before any ran.
+std::optional<std::size_t> EventsPoint(const SweepResult& result);

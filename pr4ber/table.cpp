@@ -43,6 +43,7 @@ ResultTable::ResultTable(const RunSettings& settings, int threads, int processes
     for (DetectorKind kind : ChosenDetectors(settings.Engine)) {
         Group g{std::string(DetectorTitle(kind)), {{"errors", 8}, {"BER", 8}, {"95% low", 7}, {"95% high", 8}}};
         if (HasTheory(kind)) g.Columns.push_back({"theory", 8});
+        if (kind == DetectorKind::Viterbi) g.Columns.push_back({"predicted", 9});
         groups_.push_back(g);
     }
     groups_.push_back({"speed", {{"Mb/s", 6}, {"time", 8}, {"stop", 6, true}}});
@@ -90,6 +91,11 @@ std::string ResultTable::Header() const {
     }
     text += "# theory: " + (theory.empty() ? std::string(e.Faults.Any() ? "none with faults" : "none") : theory) +
             "; 95% intervals from the error events\n";
+    text += "# error events: errors at most " + std::to_string(EventGap) + " bits apart";
+    if (e.Detectors[static_cast<int>(DetectorKind::Viterbi)]) {
+        text += "; predicted: the Viterbi rate from the Gaussian tail of its margins";
+    }
+    text += '\n';
 
     // Group titles centred over their columns, then the column titles,
     // between rules of the same shape.
@@ -131,6 +137,7 @@ std::vector<std::vector<std::string>> ResultTable::Cells(const PointResult& poin
                                    OrDash(f.Interval ? std::optional(f.Interval->Low) : std::nullopt, 2),
                                    OrDash(f.Interval ? std::optional(f.Interval->High) : std::nullopt, 2)};
         if (HasTheory(kind)) c.push_back(OrDash(f.Theory, 2));
+        if (kind == DetectorKind::Viterbi) c.push_back(OrDash(f.Predicted ? std::optional(f.Predicted->Ber) : std::nullopt, 2));
         cells.push_back(c);
     }
     cells.push_back({Fixed(MegabitsPerSecond(point), 1), Duration(point.Seconds),

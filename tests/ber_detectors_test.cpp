@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -129,14 +131,70 @@ TEST_P(ErrorCounter, GroupsErrorsCloseTogetherIntoEvents) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Tally, ErrorCounter, testing::Values(
-    CountCase{"None",                   {},                    0, 0},
-    CountCase{"One",                    {0},                   1, 1},
-    CountCase{"EightApartIsOneEvent",   {10, 18},              2, 1},
-    CountCase{"NineApartIsTwoEvents",   {10, 19},              2, 2},
-    CountCase{"AChainAcrossWords",      {5, 12, 19, 26, 33},   5, 1},
-    CountCase{"RaggedEnd",              {199, 202},            2, 1},
-    CountCase{"Mixed",                  {3, 5, 20, 29, 100},   5, 4}),
+    CountCase{"None",                        {},                      0, 0},
+    CountCase{"One",                         {0},                     1, 1},
+    CountCase{"SixteenApartIsOneEvent",      {10, 26},                2, 1},
+    CountCase{"SeventeenApartIsTwoEvents",   {10, 27},                2, 2},
+    CountCase{"AChainAcrossWords",           {5, 20, 35, 50, 65},     5, 1},
+    CountCase{"RaggedEnd",                   {199, 202},              2, 1},
+    CountCase{"Mixed",                       {3, 5, 20, 29, 100, 160}, 6, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// The spectrum of a stretch with events of every kind: a single error, the
+// Viterbi detector's pair 2 bits apart and the longest kept whole, 16 bits
+// apart, a short burst, and a long one of three errors, which has no
+// pattern.
+TEST(ErrorCounter, SortsEventsBySpanErrorsAndPattern) {
+    std::vector<std::uint8_t> sent(600, 0), decided(600, 0);
+    for (int at : {10, 100, 102, 200, 216, 300, 301, 303, 400, 410, 420, 599}) decided[at] = 1;
+    EventSpectrum spectrum;
+    const ErrorTally tally = CountErrors(sent, decided, &spectrum);
+    EXPECT_EQ(tally.Errors, 12u);
+    EXPECT_EQ(tally.Events, 6u);
+    EXPECT_EQ(spectrum.Events(), 6u);
+
+    std::vector<std::pair<int, std::uint64_t>> spans, errors;
+    for (int s = 1; s <= EventSpectrum::MaxSpan; ++s) {
+        if (spectrum.BySpan[s - 1] != 0) spans.emplace_back(s, spectrum.BySpan[s - 1]);
+    }
+    for (int n = 1; n <= EventSpectrum::MaxErrors; ++n) {
+        if (spectrum.ByErrors[n - 1] != 0) errors.emplace_back(n, spectrum.ByErrors[n - 1]);
+    }
+    using Counts = std::vector<std::pair<int, std::uint64_t>>;
+    EXPECT_EQ(spans, (Counts{{1, 2}, {3, 1}, {4, 1}, {17, 1}, {21, 1}}));
+    EXPECT_EQ(errors, (Counts{{1, 2}, {2, 2}, {3, 2}}));
+
+    std::vector<std::pair<std::string, std::uint64_t>> patterns;
+    for (const auto& [key, count] : spectrum.Patterns.Top(10)) patterns.emplace_back(PatternText(key), count);
+    using Named = std::vector<std::pair<std::string, std::uint64_t>>;
+    EXPECT_EQ(patterns, (Named{{"1", 2}, {"101", 1}, {"1101", 1}, {"1" + std::string(15, '0') + "1", 1}}));
+}
+
+struct PatternCase {
+    const char* text;
+    PatternKey key;
+    int span, errors;
+};
+
+class Patterns : public testing::TestWithParam<PatternCase> {};
+
+TEST_P(Patterns, ReadFirstErrorFirst) {
+    const PatternCase c = GetParam();
+    EXPECT_EQ(PatternText(c.key), c.text);
+    EXPECT_EQ(PatternSpan(c.key), c.span);
+    EXPECT_EQ(PatternErrors(c.key), c.errors);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(ErrorCounter, Patterns, testing::Values(
+    PatternCase{"1",     0b11,      1, 1},
+    PatternCase{"11",    0b111,     2, 2},
+    PatternCase{"101",   0b1101,    3, 2},
+    PatternCase{"1001",  0b11001,   4, 2},
+    PatternCase{"1011",  0b11101,   4, 3},   // the second error is bit 2 from the first
+    PatternCase{"10001", 0b110001,  5, 2}),
+    [](const auto& info) { return std::string("P") + info.param.text; });
 // clang-format on
 
 }  // namespace

@@ -95,7 +95,11 @@ TEST_P(ThreadCounts, AreTheSameOnOneAndTwoThreads) {
     for (int d = 0; d < DetectorKinds; ++d) {
         EXPECT_EQ(runs[0].Tallies[d].Errors, runs[1].Tallies[d].Errors) << d;
         EXPECT_EQ(runs[0].Tallies[d].Events, runs[1].Tallies[d].Events) << d;
+        EXPECT_EQ(runs[0].Detail.Events[d].Events(), runs[0].Tallies[d].Events) << d;
     }
+    // The events and margins, the smallest margins and their places too.
+    EXPECT_EQ(runs[0].Detail.Margins[2].Bits, runs[0].Bits);
+    EXPECT_TRUE(runs[0].Detail == runs[1].Detail);
 }
 
 // The wander's phase and, on the Lorentzian channel, each transition's jitter
@@ -242,6 +246,7 @@ TEST(Engine, ATeamOfProcessesCountsAsOneProcess) {
                 EXPECT_EQ(progress[rank].Errors[d].load(), expected.Tallies[d].Errors);
                 EXPECT_EQ(progress[rank].Events[d].load(), expected.Tallies[d].Events);
             }
+            EXPECT_TRUE(results[rank].Detail == expected.Detail) << size << " processes, rank " << rank;
         }
     }
 }

@@ -117,6 +117,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
     BadArguments{"JsonOntoAFolder", {"--json", "{dir}"}, "--json"},
     BadArguments{"JsonOntoTheCsv", {"--json", "{dir}/out.csv"}, "--json"},
     BadArguments{"PlotTooSmall", {"--plot-size", "50x480"}, "--plot-size"},
+    BadArguments{"EventsPlotOfUnknownKind", {"--events-plot", "{dir}/why.gif"}, "--events-plot"},
+    BadArguments{"EventsPlotOntoThePlot", {"--events-plot", "{dir}/out.png"}, "--events-plot"},
+    BadArguments{"EventsSnrNotAPoint", {"--snr", "14,16", "--events-plot", "{dir}/why.png", "--events-snr", "15"},
+                 "--events-snr"},
+    BadArguments{"EventsSnrNotANumber", {"--events-plot", "{dir}/why.png", "--events-snr", "loud"}, "--events-snr"},
+    BadArguments{"EventsSnrWithoutEventsPlot", {"--events-snr", "16"}, "--events-snr"},
     BadArguments{"UnknownOption", {"--bogus"}, "--bogus"},
     BadArguments{"OptionWithoutValue", {"--errors"}, "--errors"},
     BadArguments{"UnexpectedArgumentAHundredThousandLong", {std::string(100000, 'x')}, "not expected"},
@@ -164,7 +170,8 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
     ASSERT_EQ(csv.size(), 1u + 2 * 3);
     EXPECT_EQ(csv[0].rfind("snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete", 0),
               0u);
-    EXPECT_NE(csv[0].find(",channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,seconds"),
+    EXPECT_NE(csv[0].find(",channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,predicted,"
+                          "predicted_low,predicted_high,seconds"),
               std::string::npos);
     EXPECT_NE(run.Out.find("# channel: ideal PR4"), std::string::npos) << run.Out;
     const std::vector<std::vector<std::string>> table = TableRows(run.Out);
@@ -182,7 +189,8 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
         EXPECT_EQ(table[p][0], p == 0 ? "14" : "16");
         EXPECT_EQ(table[p][2], std::to_string(bits));
         // The table's cells after the point's three: errors, BER, low, high
-        // and, for the two detectors with a formula, the theory.
+        // and, for the two detectors with a formula, the theory; for Viterbi
+        // the rate predicted from its margins.
         std::size_t cell = 3;
         for (int d = 0; d < 3; ++d) {
             const json& det = point["detectors"][d];
@@ -204,7 +212,7 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 19u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 22u) << csv[1 + 3 * p + d];
             EXPECT_EQ(std::vector<std::string>(row.begin() + 12, row.begin() + 18),
                       (std::vector<std::string>{"ideal", "", "", "", "", ""}));
             EXPECT_EQ(std::stod(row[0]), point["snr_db"].get<double>());
@@ -221,6 +229,18 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
                 EXPECT_EQ(row[9], "");
             }
             EXPECT_EQ(row[11], "0");
+            if (d == 2) {
+                const json& predicted = det["predicted"];
+                ASSERT_TRUE(predicted.is_object()) << det.dump();
+                EXPECT_EQ(std::stod(row[18]), predicted["ber"].get<double>());
+                EXPECT_EQ(std::stod(row[19]), predicted["ber_low"].get<double>());
+                EXPECT_EQ(std::stod(row[20]), predicted["ber_high"].get<double>());
+                EXPECT_NEAR(std::stod(table[p][cell + 5]), predicted["ber"].get<double>(),
+                            0.06 * predicted["ber"].get<double>());
+            } else {
+                EXPECT_FALSE(det.contains("predicted"));
+                EXPECT_EQ(row[18] + row[19] + row[20], "");
+            }
 
             EXPECT_EQ(table[p][cell], std::to_string(errors));
             EXPECT_NEAR(std::stod(table[p][cell + 1]), ber, 0.006 * ber);  // three digits
@@ -229,7 +249,89 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
             if (theory) {
                 EXPECT_NEAR(std::stod(table[p][cell + 4]), *theory, 0.06 * *theory);
             }
-            cell += theory ? 5 : 4;
+            cell += (theory ? 5 : 4) + (d == 2 ? 1 : 0);
+        }
+    }
+}
+
+// Each point's error events and margins in the JSON file, and one point's
+// drawn by --events-plot at 1.5 times the plot's size.
+TEST_F(Pr4ber, WritesEventsAndMarginsAndDrawsThemForOnePoint) {
+    const child_process::Outcome run =
+        Run({"--snr", "14,15", "--max-bits", "2e5", "--threads", "2", "--json", Path("run.json"), "--plot-size",
+             "400x300", "--events-plot", Path("why.png"), "--events-snr", "14"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"run.json", "why.png"}));
+    // The size, from the PNG's header: width and height, big-endian, at 16.
+    const std::string png = ReadFile(Path("why.png"));
+    ASSERT_GT(png.size(), 24u);
+    const auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(word(16), 600u);
+    EXPECT_EQ(word(20), 450u);
+
+    const json document = json::parse(ReadFile(Path("run.json")));
+    for (const json& point : document["results"]) {
+        const std::uint64_t bits = point["bits"];
+        for (const json& det : point["detectors"]) {
+            SCOPED_TRACE(det["detector"].get<std::string>() + " at " + point["snr_db"].dump() + " dB");
+            const std::uint64_t errors = det["errors"], events = det["events"];
+            ASSERT_GT(events, 0u);
+            // The spectrum accounts for every event and every error.
+            const json& e = det["error_events"];
+            EXPECT_EQ(e["gap"], 16);
+            std::uint64_t bySpan = 0, byErrors = 0, counted = 0;
+            for (const json& pair : e["by_span"]) bySpan += pair[1].get<std::uint64_t>();
+            for (const json& pair : e["by_errors"]) {
+                byErrors += pair[1].get<std::uint64_t>();
+                counted += pair[0].get<std::uint64_t>() * pair[1].get<std::uint64_t>();
+            }
+            EXPECT_EQ(bySpan, events);
+            EXPECT_EQ(byErrors, events);
+            EXPECT_EQ(counted, errors);
+            std::uint64_t named = 0, previous = events;
+            for (const json& pattern : e["patterns"]) {
+                const std::string text = pattern["pattern"];
+                EXPECT_TRUE(text.front() == '1' && text.back() == '1') << text;
+                EXPECT_LE(pattern["events"].get<std::uint64_t>(), previous);  // most frequent first
+                previous = pattern["events"];
+                named += previous;
+            }
+            EXPECT_LE(named + e["events_without_pattern"].get<std::uint64_t>(), events);
+
+            if (det["detector"] == "sliding") {
+                EXPECT_FALSE(det.contains("margins"));
+                continue;
+            }
+            const json& m = det["margins"];
+            EXPECT_EQ(m["bits"], bits);
+            if (det["detector"] == "threshold") {
+                EXPECT_EQ(m["below_zero"], errors);
+            }
+            std::uint64_t sampled = 0, tail = 0, tailBelowZero = 0;
+            for (const std::uint64_t n : m["sample"]) sampled += n;
+            const json& tailCounts = m["tail"];
+            for (std::size_t b = 0; b < tailCounts.size(); ++b) {
+                tail += tailCounts[b].get<std::uint64_t>();
+                // Bin b >= 1 begins at first_edge + (b - 1) width; 0 holds the margins below.
+                if (b <= 100) tailBelowZero += tailCounts[b].get<std::uint64_t>();
+            }
+            EXPECT_EQ(m["sample"].size(), 402u);
+            EXPECT_EQ(sampled, m["sampled_bits"]);
+            EXPECT_EQ(m["sampled_bits"], (bits + 1023) / 1024);
+            EXPECT_EQ(tailBelowZero, m["below_zero"]);
+            EXPECT_GE(tail, tailBelowZero);
+            const json& smallest = m["smallest"];
+            ASSERT_EQ(smallest.size(), 100u);
+            for (std::size_t i = 1; i < smallest.size(); ++i) {
+                EXPECT_LE(smallest[i - 1]["margin"].get<double>(), smallest[i]["margin"].get<double>());
+            }
+            EXPECT_LT(smallest[0]["margin"].get<double>(), 0);
+            EXPECT_LT(smallest[0]["offset"].get<std::uint64_t>(), 65536u);
         }
     }
 }
@@ -291,7 +393,7 @@ TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheMatchedFilterBound
         EXPECT_EQ(table[p][3], Fixed2(enhancement)) << run.Out;
         for (int d = 0; d < 3; ++d) {
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 19u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 22u) << csv[1 + 3 * p + d];
             EXPECT_EQ(std::vector<std::string>(row.begin() + 12, row.begin() + 16),
                       (std::vector<std::string>{"lorentzian", "2.5", "9", "0.02"}));
             EXPECT_NEAR(std::stod(row[16]), enhancement, 1e-9);
@@ -353,6 +455,12 @@ TEST_F(Pr4ber, ConfigRepeatsTheCountsOfTheRunThatWroteIt) {
             EXPECT_EQ(x["detector"], y["detector"]);
             EXPECT_EQ(x["errors"], y["errors"]);
             EXPECT_EQ(x["events"], y["events"]);
+            // The events and margins too, on one thread as on two.
+            EXPECT_EQ(x["error_events"], y["error_events"]);
+            EXPECT_EQ(x.contains("margins"), x["detector"] == "viterbi");
+            if (x.contains("margins")) {
+                EXPECT_EQ(x["margins"], y["margins"]);
+            }
         }
     }
     // The faults made a difference, so the repeat did use them.

@@ -61,7 +61,7 @@ TEST_P(Pr4berProcesses, CountAsOneProcessAlone) {
     const std::vector<std::string> run{"--snr", "14,16,18", "--errors", "50", "--max-bits", "2e6",
                                        "--batch-blocks", "4", "--threads", "1", "--seed", "7", "--dc-offset", "5"};
     std::vector<std::string> alone = run;
-    alone.insert(alone.end(), {"--csv", Path("alone.csv")});
+    alone.insert(alone.end(), {"--csv", Path("alone.csv"), "--json", Path("alone.json")});
     const child_process::Outcome one = Alone(alone);
     ASSERT_EQ(one.ExitCode, 0) << one.Err;
 
@@ -75,7 +75,12 @@ TEST_P(Pr4berProcesses, CountAsOneProcessAlone) {
     const std::vector<std::string> expected = CountsOfCsv(Path("alone.csv"));
     ASSERT_EQ(expected.size(), 1u + 3 * 3);
     EXPECT_EQ(CountsOfCsv(Path("shared.csv")), expected);
-    EXPECT_EQ(Files(), (std::vector<std::string>{"alone.csv", "shared.csv", "shared.json"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"alone.csv", "alone.json", "shared.csv", "shared.json"}));
+    // The error events, margins and predictions as well: sums over the
+    // processes, and the smallest margins chosen from all of theirs.
+    const json a = json::parse(ReadFile(Path("alone.json"))), b = json::parse(ReadFile(Path("shared.json")));
+    ASSERT_EQ(a["results"].size(), 3u);
+    for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ(a["results"][p]["detectors"], b["results"][p]["detectors"]) << p;
 
     // One table, printed once, its rows the same points.
     const std::vector<std::string> lines = Lines(many.Out);

@@ -9,6 +9,7 @@
 #include <qcustomplot.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,15 +62,21 @@ protected:
     }
 };
 
-TEST_F(Plot, PngHasItsSizeAndTheChosenDetectorsColoursOnly) {
-    const QImage image(QString::fromStdString(Draw("curves.png")));
+// A PNG of the size given, in which the sliding window's and the Viterbi
+// detector's colours show and the threshold's, which was not chosen, not.
+void ExpectSizeAndTheChosenColoursOnly(const std::string& path, int width, int height) {
+    const QImage image(QString::fromStdString(path));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.width(), 640);
-    EXPECT_EQ(image.height(), 480);
-    // The filled markers alone give dozens of pixels of the exact colour.
+    EXPECT_EQ(image.width(), width);
+    EXPECT_EQ(image.height(), height);
     EXPECT_GT(CountPixels(image, DetectorColour(DetectorKind::SlidingWindow)), 100);
     EXPECT_GT(CountPixels(image, DetectorColour(DetectorKind::Viterbi)), 100);
     EXPECT_EQ(CountPixels(image, DetectorColour(DetectorKind::Threshold)), 0);
+}
+
+TEST_F(Plot, PngHasItsSizeAndTheChosenDetectorsColoursOnly) {
+    // The filled markers alone give dozens of pixels of the exact colour.
+    ExpectSizeAndTheChosenColoursOnly(Draw("curves.png"), 640, 480);
     EXPECT_EQ(Files(), std::vector<std::string>{"curves.png"});  // no temporary file left
 }
 
@@ -80,6 +87,28 @@ TEST_F(Plot, SvgAndPdfAreWrittenByTheirExtensions) {
     // One page of the plot's size, a point to a pixel.
     EXPECT_NE(pdf.find("/MediaBox [0 0 640.000000 480.000000]"), std::string::npos);
     EXPECT_EQ(Files(), (std::vector<std::string>{"curves.pdf", "curves.svg"}));
+}
+
+// The events plot of a short real run, the threshold left out: its size,
+// and the colours of the two detectors drawn (bars and margins) only.
+TEST_F(Plot, EventsPlotHasItsSizeAndTheChosenDetectorsColoursOnly) {
+    SweepResult r = MadeUpResult();
+    r.Settings.SnrDb = {15};
+    r.Settings.Engine.MaxBits = 200'000;
+    r.Settings.Engine.Threads = 1;
+    Engine engine(r.Settings.Engine);
+    r.Points = {engine.RunPoint(15)};
+    const std::string path = Path("why.png");
+    MakeQtPlotter()->DrawEvents(r, path);
+    ExpectSizeAndTheChosenColoursOnly(path, 960, 720);
+    EXPECT_EQ(Files(), std::vector<std::string>{"why.png"});
+}
+
+TEST_F(Plot, NoEventsPlotBeforeAPointRan) {
+    SweepResult r = MadeUpResult();
+    r.Points.clear();
+    EXPECT_THROW(MakeQtPlotter()->DrawEvents(r, Path("why.png")), std::runtime_error);
+    EXPECT_TRUE(Files().empty());
 }
 
 // A window draws every new count into the plot it shows: each drawing must
