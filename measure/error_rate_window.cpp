@@ -2,6 +2,7 @@
 
 #include "measure/sweep_form.h"
 #include "pr4ber/csv_file.h"
+#include "pr4ber/events_plot.h"
 #include "pr4ber/format.h"
 #include "pr4ber/json_file.h"
 #include "pr4ber/output_file.h"
@@ -37,6 +38,9 @@ namespace {
 constexpr int RefreshMilliseconds = 200;
 // The progress bars count in thousandths.
 constexpr int BarSteps = 1000;
+
+const char* const ChooseAPoint =
+    "Click a point of the curves, or its row in the table, to see how the detectors erred there.";
 
 // The kinds of file Save writes, by their endings.
 const char* const SaveFilters[] = {
@@ -106,8 +110,17 @@ ErrorRateWindow::ErrorRateWindow(ChannelFault fault, QWidget* parent) : QWidget(
     files->addWidget(SaveButton);
     files->addWidget(CopyButton);
     ratesLayout->addLayout(files);
+    EventsNote = new QLabel(ChooseAPoint);
+    EventsNote->setWordWrap(true);
+    EventsPlot = new QCustomPlot;
+    EventsPlot->hide();  // until a point is chosen
+    auto* events = new QWidget;
+    auto* eventsLayout = new QVBoxLayout(events);
+    eventsLayout->addWidget(EventsNote);
+    eventsLayout->addWidget(EventsPlot, 1);
     Tabs = new QTabWidget;
     Tabs->addTab(rates, "Error rates");
+    Tabs->addTab(events, "Error events");
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -118,6 +131,10 @@ ErrorRateWindow::ErrorRateWindow(ChannelFault fault, QWidget* parent) : QWidget(
     connect(StopButton, &QPushButton::clicked, this, &ErrorRateWindow::Stop);
     connect(SaveButton, &QPushButton::clicked, this, &ErrorRateWindow::ChooseFileAndSave);
     connect(CopyButton, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(TableText()); });
+    connect(Plot, &QCustomPlot::plottableClick, this, [this](QCPAbstractPlottable* curve, int index, QMouseEvent*) {
+        if (const QCPPlottableInterface1D* data = curve->interface1D()) PointClicked(data->dataMainKey(index));
+    });
+    connect(Table, &QTableWidget::cellClicked, this, [this](int row, int) { ShowEvents(static_cast<std::size_t>(row)); });
     connect(&measurement_, &Measurement::Finished, this, &ErrorRateWindow::Finish);
     connect(&refresh_, &QTimer::timeout, this, &ErrorRateWindow::Refresh);
     refresh_.setInterval(RefreshMilliseconds);
@@ -149,6 +166,8 @@ void ErrorRateWindow::UpdateButtons() {
 void ErrorRateWindow::Start() {
     if (measurement_.Running() || !Form->Settings()) return;
     measurement_.Start(*Form->Settings());
+    EventsPlot->hide();
+    EventsNote->setText(ChooseAPoint);
     shownPoints_ = 0;
     shownBits_ = 0;
     PointBar->setValue(0);
@@ -274,6 +293,33 @@ QString ErrorRateWindow::TableText() const {
         text += cells.join('\t') + '\n';
     }
     return text;
+}
+
+// A point of a curve, or its bound where it made no error; the theory's
+// curves have no points.
+void ErrorRateWindow::PointClicked(double snrDb) {
+    const std::vector<double>& snr = measurement_.Result().Settings.SnrDb;
+    const auto at = std::find(snr.begin(), snr.end(), snrDb);
+    if (at != snr.end()) ShowEvents(static_cast<std::size_t>(at - snr.begin()));
+}
+
+bool ErrorRateWindow::ShowEvents(std::size_t index) {
+    const SweepResult result = measurement_.Result();
+    if (index >= result.Points.size()) {
+        if (measurement_.Running() && index < result.Settings.SnrDb.size()) {
+            EventsNote->setText(QString("The point at %1 is still running; its events show when it ends.")
+                                    .arg(Decibels(result.Settings.SnrDb[index])));
+            Tabs->setCurrentIndex(1);
+        }
+        return false;
+    }
+    DrawEventsPlot(*EventsPlot, result, index);
+    EventsPlot->replot();
+    EventsPlot->show();
+    EventsNote->setText(QString("How the detectors erred at %1. ").arg(Decibels(result.Points[index].SnrDb)) +
+                        ChooseAPoint);
+    Tabs->setCurrentIndex(1);
+    return true;
 }
 
 QString ErrorRateWindow::SaveTo(const QString& path) const {

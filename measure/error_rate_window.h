@@ -41,6 +41,11 @@ public:
     // The table as tab-separated text, a line of column titles first: what
     // Copy puts on the clipboard.
     QString TableText() const;
+    // Shows in the second tab how the detectors erred at point `index` of the
+    // run (from 0, in the order run), pr4ber's --events-plot of it, as a
+    // click on the point's marker or its row does; false when that point has
+    // not ended (or never ran).
+    bool ShowEvents(std::size_t index);
 
     const Measurement& Run() const { return measurement_; }
 
@@ -56,6 +61,8 @@ public:
     QTableWidget* Table;
     QPushButton* SaveButton;
     QPushButton* CopyButton;
+    QLabel* EventsNote;
+    QCustomPlot* EventsPlot;
 
 private:
     void Refresh();
@@ -63,6 +70,7 @@ private:
     void UpdateButtons();
     void FillTable(const SweepResult& shown, bool lastUnderWay);
     void ChooseFileAndSave();
+    void PointClicked(double snrDb);
 
     Measurement measurement_;
     QTimer refresh_;

@@ -22,8 +22,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <qcustomplot.h>
 
 #include <filesystem>
 #include <fstream>
@@ -251,6 +253,12 @@ QString Cell(const QTableWidget* table, int row, const QString& title) {
     return "no column " + title;
 }
 
+// The title of the events plot, naming its point.
+QString EventsTitle(const ErrorRateWindow& window) {
+    const auto* title = qobject_cast<QCPTextElement*>(window.EventsPlot->plotLayout()->element(0, 0));
+    return title ? title->text() : QString();
+}
+
 // Stopped from the window, the run ends within the block in work and keeps
 // the point it finished, with the counts of the engine's own run of it; the
 // table showed the point under way while it ran.
@@ -267,6 +275,11 @@ TEST(ErrorRateWindow, StopEndsTheRunWithinABlockAndKeepsTheFinishedPoint) {
                              PatientMilliseconds);
     EXPECT_EQ(Cell(window.Table, 1, "stop"), "running");
     EXPECT_EQ(Cell(window.Table, 0, "stop"), "errors");
+    // The finished point's events show; the running one's not yet.
+    EXPECT_TRUE(window.ShowEvents(0));
+    EXPECT_TRUE(EventsTitle(window).contains("at 14 dB"));
+    EXPECT_FALSE(window.ShowEvents(1));
+    EXPECT_TRUE(window.EventsNote->text().contains("27 dB is still running"));
 
     QTest::mouseClick(window.StopButton, Qt::LeftButton);
     const std::uint64_t atStop = window.Run().Live().Bits;
@@ -352,6 +365,35 @@ TEST_F(Saving, WritesPr4bersFilesAndCopiesTheTable) {
     EXPECT_EQ(first[0], "14");
     EXPECT_EQ(first[2].toULongLong(), result.Points[0].Bits);
     EXPECT_EQ(first[3].toULongLong(), result.Points[0].Tallies[0].Errors);
+}
+
+// A click on a point's marker, or on its row, shows in the second tab how the
+// detectors erred there; the theory's curve has no points to click.
+TEST(ErrorRateWindow, AClickOnAPointShowsItsEvents) {
+    ErrorRateWindow window(ChannelFault::Clean);
+    window.show();
+    Type(window.Form->From, "14");
+    Type(window.Form->To, "15");
+    Type(window.Form->Errors, "20");
+    window.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Run().Running(), PatientMilliseconds);
+    EXPECT_EQ(window.Tabs->currentIndex(), 0);
+    EXPECT_FALSE(window.EventsPlot->isVisible());
+
+    window.Plot->replot();
+    const QCPGraph* sliding = window.Plot->graph(0);
+    ASSERT_EQ(sliding->dataCount(), 2);
+    const QCPGraphData at15 = *sliding->data()->at(1);
+    QTest::mouseClick(window.Plot, Qt::LeftButton, {}, sliding->coordsToPixels(at15.key, at15.value).toPoint());
+    EXPECT_EQ(window.Tabs->currentIndex(), 1);
+    EXPECT_TRUE(window.EventsPlot->isVisible());
+    EXPECT_TRUE(EventsTitle(window).contains("at 15 dB")) << EventsTitle(window).toStdString();
+
+    window.Tabs->setCurrentIndex(0);
+    QTest::mouseClick(window.Table->viewport(), Qt::LeftButton, {},
+                      window.Table->visualItemRect(window.Table->item(0, 0)).center());
+    EXPECT_EQ(window.Tabs->currentIndex(), 1);
+    EXPECT_TRUE(EventsTitle(window).contains("at 14 dB")) << EventsTitle(window).toStdString();
 }
 
 // ---------------------------------------------------------------------------
