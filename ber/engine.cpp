@@ -224,6 +224,7 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
         for (auto& e : progress->Errors) e = 0;
         for (auto& h : progress->RelativeHalfWidth) h = 0;
         progress->Biased = -1;
+        for (auto& e : progress->Events) e = 0;
     }
 
     const std::uint64_t maxBlocks = (settings_.MaxBits + BlockBits - 1) / BlockBits;
@@ -259,7 +260,10 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
             tallies[j] = simulators[worker]->Run(block, countedBits(block), &details[worker]);
             if (progress) {
                 progress->Bits += tallies[j].Bits;
-                for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] += tallies[j].Detectors[d].Errors;
+                for (int d = 0; d < DetectorKinds; ++d) {
+                    progress->Errors[d] += tallies[j].Detectors[d].Errors;
+                    progress->Events[d] += tallies[j].Detectors[d].Events;
+                }
             }
         });
 
@@ -293,6 +297,7 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
             for (int d = 0; d < DetectorKinds; ++d) {
                 const ErrorTally& t = result.Tallies[d];
                 progress->Errors[d] = t.Errors;
+                progress->Events[d] = t.Events;
                 if (settings_.Precision > 0 && t.Errors > 0) progress->RelativeHalfWidth[d] = RelativeHalfWidth(result.Bits, t);
             }
         }
