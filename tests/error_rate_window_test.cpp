@@ -399,9 +399,17 @@ TEST(ErrorRateWindow, AClickOnAPointShowsItsEvents) {
 // ---------------------------------------------------------------------------
 // Beside the scope
 
+// Not counting Qt's global pool, which keeps its idle threads (drawing's
+// helpers) for half a minute: they are Qt's, not the run's.
 int ThreadsOfThisProcess() {
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                          std::filesystem::directory_iterator()));
+    int threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "Thread (pooled)") ++threads;
+    }
+    return threads;
 }
 
 class BesideTheScope : public testing::Test {
