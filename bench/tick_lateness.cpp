@@ -2,7 +2,8 @@
 // works beside it: the real program's window, its 50 ms timer started as a
 // click on the display starts it, and the time between ticks recorded for a
 // while, with or without a measuring window at work. Prints the count and
-// the percentiles of the intervals and how much later than 50 ms they came.
+// the percentiles of the intervals, how much later than 50 ms they came, and
+// the share of a core that the window's thread used meanwhile.
 //
 //   tick_lateness [--window=NAME] [--seconds=S] [--warmup=S]
 //
@@ -10,10 +11,15 @@
 // default, is the yardstick: the scope alone). Headless unless
 // QT_QPA_PLATFORM says otherwise (run it under xvfb-run with
 // QT_QPA_PLATFORM=xcb to include the drawing on an X server).
+#include "measure/error_rate_window.h"
 #include "measure/eye_window.h"
+#include "measure/sweep_form.h"
 #include "window/Kelmun1.h"
 
+#include <QLineEdit>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +43,27 @@ struct MeasuringWindow {
     std::function<void(TForm1& scope)> Start;
     std::function<std::string(TForm1& scope)> Describe;
 };
+
+// Measure > Error rates, running one point at 20 dB that never ends: the
+// Viterbi detector makes no error in the bits it can count in a minute.
+void StartErrorRates(TForm1& scope) {
+    scope.Errorrates1->Click();
+    auto* window = scope.findChild<ErrorRateWindow*>();
+    window->Form->From->setText("20");
+    window->Form->To->setText("20");
+    window->Form->Bits->setText("1e15");
+    window->Start();
+}
+
+std::string DescribeErrorRates(TForm1& scope) {
+    const auto* window = scope.findChild<ErrorRateWindow*>();
+    const std::optional<PointResult> point = window->Run().PointUnderWay();
+    if (!point || point->Seconds <= 0) return "the run was not under way";
+    char text[128];
+    std::snprintf(text, sizeof text, "the engine ran at %.1f Mb/s on %d %s", point->Bits / point->Seconds / 1e6,
+                  window->Run().Result().Threads, window->Run().Result().Threads == 1 ? "thread" : "threads");
+    return text;
+}
 
 // Measure > Eye diagram, building its eye at 20 dB under the DC offset; with
 // the bathtub, its engine measuring too, every phase for as long as the run
@@ -63,6 +90,7 @@ std::string DescribeEye(TForm1& scope) {
 
 const MeasuringWindow MeasuringWindows[] = {
     {"none", [](TForm1&) {}, [](TForm1&) { return std::string("the scope alone"); }},
+    {"error-rates", StartErrorRates, DescribeErrorRates},
     {"eye", StartEye, DescribeEye},
     {"eye-bathtub", StartEyeAndBathtub, DescribeEye},
 };
@@ -72,6 +100,14 @@ double Percentile(std::vector<double> sorted, double p) {
     const auto below = static_cast<std::size_t>(std::floor(place));
     const std::size_t above = std::min(below + 1, sorted.size() - 1);
     return sorted[below] + (place - static_cast<double>(below)) * (sorted[above] - sorted[below]);
+}
+
+// The CPU time this thread has used, in seconds.
+double ThreadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 bool Option(const std::string& argument, const std::string& name, std::string& value) {
@@ -126,13 +162,18 @@ int main(int argc, char** argv) {
         tick(sender);
     };
     std::string described;
+    double cpuAtStart = 0, cpuUsed = 0;
     QTimer::singleShot(0, [&] {
         window->Start(scope);
         scope.Timer1->SetEnabled(true);  // as a click on the display does
     });
-    QTimer::singleShot(static_cast<int>(warmupSeconds * 1000), [&] { recording = true; });
+    QTimer::singleShot(static_cast<int>(warmupSeconds * 1000), [&] {
+        recording = true;
+        cpuAtStart = ThreadCpuSeconds();
+    });
     QTimer::singleShot(static_cast<int>((warmupSeconds + measureSeconds) * 1000), [&] {
         recording = false;
+        cpuUsed = ThreadCpuSeconds() - cpuAtStart;
         described = window->Describe(scope);
         scope.Close();
     });
@@ -155,5 +196,6 @@ int main(int argc, char** argv) {
     std::printf("later than %.0f ms by: median %.2f, p99 %.2f, max %.2f ms\n", period,
                 std::max(0.0, Percentile(intervals, 0.5) - period), std::max(0.0, Percentile(intervals, 0.99) - period),
                 std::max(0.0, intervals.back() - period));
+    std::printf("the window's thread used %.1f %% of a core\n", 100 * cpuUsed / measureSeconds);
     return 0;
 }

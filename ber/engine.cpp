@@ -226,6 +226,7 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
         for (auto& e : progress->Errors) e = 0;
         for (auto& h : progress->RelativeHalfWidth) h = 0;
         progress->Biased = -1;
+        for (auto& e : progress->Events) e = 0;
     }
 
     const std::uint64_t maxBlocks = (settings_.MaxBits + BlockBits - 1) / BlockBits;
@@ -268,7 +269,10 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
             if (progress) {
                 for (const BlockTally& t : bundle) {
                     progress->Bits += t.Bits;
-                    for (int d = 0; d < DetectorKinds; ++d) progress->Errors[d] += t.Detectors[d].Errors;
+                    for (int d = 0; d < DetectorKinds; ++d) {
+                        progress->Errors[d] += t.Detectors[d].Errors;
+                        progress->Events[d] += t.Detectors[d].Events;
+                    }
                 }
             }
         });
@@ -303,6 +307,7 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
             for (int d = 0; d < DetectorKinds; ++d) {
                 const ErrorTally& t = result.Tallies[d];
                 progress->Errors[d] = t.Errors;
+                progress->Events[d] = t.Events;
                 if (settings_.Precision > 0 && t.Errors > 0) progress->RelativeHalfWidth[d] = RelativeHalfWidth(result.Bits, t);
             }
         }

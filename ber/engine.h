@@ -120,6 +120,7 @@ struct PointResult {
 struct LiveProgress {
     std::atomic<std::uint64_t> Bits{0};
     std::array<std::atomic<std::uint64_t>, DetectorKinds> Errors{};
+    std::array<std::atomic<std::uint64_t>, DetectorKinds> Events{};
     // Under a precision: each detector's interval's half-width over its rate
     // after the last batch (0 before there is one).
     std::array<std::atomic<double>, DetectorKinds> RelativeHalfWidth{};

@@ -27,3 +27,10 @@ void PlaceBeside(QWidget* window, const QWidget* anchor) {
     const int y = std::max(screen.top(), std::min(beside.top(), screen.bottom() + 1 - window->height()));
     window->move(x, y);
 }
+
+void ShowBeside(QWidget* window, const QWidget* anchor) {
+    if (!window->isVisible()) PlaceBeside(window, anchor);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

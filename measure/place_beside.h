@@ -8,3 +8,7 @@ class QWidget;
 // as far to the right as the screen allows; its top level with the anchor's
 // where it fits.
 void PlaceBeside(QWidget* window, const QWidget* anchor);
+
+// Shows a window that opens from `anchor`: where PlaceBeside puts it when it
+// is not yet shown, and in front of the others.
+void ShowBeside(QWidget* window, const QWidget* anchor);

@@ -26,6 +26,17 @@ struct ProgressSnapshot {
     int Biased = -1;
 };
 
+// How far a point has come, from its counts so far.
+struct PointEstimate {
+    bool Known = false;        // false before the first bit: nothing to go by
+    double BitsPerSecond = 0;
+    double SecondsLeft = 0;    // until the slowest detector's target, the bit or the time limit
+    bool UpperBound = false;   // SecondsLeft is at most so long, not about: some detector has not
+                               // erred yet, or the time limit comes first
+    double Done = 0;           // the fraction of the point behind it, 0 to 1
+};
+PointEstimate EstimatePoint(const ProgressSnapshot& snapshot, const EngineSettings& settings);
+
 // The line, without any terminal control.
 std::string ProgressLine(const ProgressSnapshot& snapshot, const EngineSettings& settings);
 

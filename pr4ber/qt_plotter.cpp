@@ -117,12 +117,16 @@ private:
         return bytes;
     }
 
+public:
+    // Draws into a plot that may hold an earlier drawing, which it replaces.
     static void Build(QCustomPlot& plot, const SweepResult& result) {
         const RunSettings& s = result.Settings;
         const FaultSettings& faults = s.Engine.Faults;
         const std::vector<DetectorKind> kinds = ChosenDetectors(s.Engine);
         const double snrLow = s.SnrDb.front(), snrHigh = s.SnrDb.back();
         plot.setAutoAddPlottableToLegend(false);
+        plot.clearPlottables();
+        plot.legend->clearItems();
         // The legend has a column per detector: the measured curves (counted,
         // importance sampled), its theory, and the points where it made no
         // error.
@@ -268,16 +272,21 @@ private:
             title += faults.Any() ? Text(DescribeFaults(faults)) : QString("clean channel, no fault");
         }
         if (result.Interrupted) title += " (last point incomplete)";
-        plot.plotLayout()->insertRow(0);
-        QFont titleFont = plot.font();
-        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-        titleFont.setBold(true);
-        plot.plotLayout()->addElement(0, 0, new QCPTextElement(&plot, title, titleFont));
+        auto* heading = qobject_cast<QCPTextElement*>(plot.plotLayout()->element(0, 0));
+        if (heading == nullptr) {  // the first drawing into this plot
+            plot.plotLayout()->insertRow(0);
+            QFont titleFont = plot.font();
+            titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+            titleFont.setBold(true);
+            heading = new QCPTextElement(&plot, QString(), titleFont);
+            plot.plotLayout()->addElement(0, 0, heading);
 
-        // The legend goes below the axes, where no curve can hide behind it.
-        plot.axisRect()->insetLayout()->take(plot.legend);
-        plot.plotLayout()->addElement(2, 0, plot.legend);
-        plot.plotLayout()->setRowStretchFactor(2, 0.001);
+            // The legend goes below the axes, where no curve can hide behind it.
+            plot.axisRect()->insetLayout()->take(plot.legend);
+            plot.plotLayout()->addElement(2, 0, plot.legend);
+            plot.plotLayout()->setRowStretchFactor(2, 0.001);
+        }
+        heading->setText(title);
         plot.legend->setVisible(true);
         plot.legend->setBorderPen(Qt::NoPen);
         plot.legend->setColumnSpacing(16);
@@ -293,6 +302,7 @@ private:
         }
     }
 
+private:
     int argc_ = 1;
     char name_[8] = "pr4ber";
     char* argv_[2] = {name_, nullptr};
@@ -302,3 +312,5 @@ private:
 }  // namespace
 
 std::unique_ptr<Plotter> MakeQtPlotter() { return std::make_unique<QtPlotter>(); }
+
+void DrawErrorRates(QCustomPlot& plot, const SweepResult& result) { QtPlotter::Build(plot, result); }

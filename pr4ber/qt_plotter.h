@@ -10,3 +10,7 @@
 // Starts Qt for drawing, on the offscreen platform unless QT_QPA_PLATFORM
 // names another: a plot is a file and needs no display.
 std::unique_ptr<Plotter> MakeQtPlotter();
+
+// The curves of `result` drawn into `plot`, replacing any earlier drawing:
+// what --plot writes, and what a window shows.
+void DrawErrorRates(QCustomPlot& plot, const SweepResult& result);

@@ -148,7 +148,9 @@ std::string ResultTable::Header() const {
     return text + rule + '\n' + titles + '\n' + rule + '\n' + Line(columnTitles, true) + rule + '\n';
 }
 
-std::string ResultTable::Row(const PointResult& point) const {
+std::string ResultTable::Row(const PointResult& point) const { return Line(Cells(point), false); }
+
+std::vector<std::vector<std::string>> ResultTable::Cells(const PointResult& point) const {
     std::vector<std::vector<std::string>> cells;
     cells.push_back({Shortest(point.SnrDb), Fixed(point.Sigma, 2)});
     if (!Mixed()) cells.back().push_back(std::to_string(point.Bits));
@@ -177,5 +179,5 @@ std::string ResultTable::Row(const PointResult& point) const {
     } else {
         cells.push_back({Fixed(MegabitsPerSecond(point), 1), Duration(point.Seconds), stop(point.Reason)});
     }
-    return Line(cells, false);
+    return cells;
 }

@@ -18,7 +18,8 @@ public:
     std::string Header() const;
     std::string Row(const PointResult& point) const;
 
-private:
+    // The same table for a window: its groups of columns, and a row's cells
+    // by group, as Row prints them.
     struct Column {
         std::string Title;
         int Width;
@@ -28,6 +29,10 @@ private:
         std::string Title;
         std::vector<Column> Columns;
     };
+    const std::vector<Group>& Groups() const { return groups_; }
+    std::vector<std::vector<std::string>> Cells(const PointResult& point) const;
+
+private:
 
     std::string Line(const std::vector<std::vector<std::string>>& cells, bool header) const;
     bool HasTheory(DetectorKind kind) const;

@@ -219,6 +219,8 @@ TEST(Engine, ATeamOfProcessesCountsAsOneProcess) {
             for (int d = 0; d < DetectorKinds; ++d) {
                 EXPECT_EQ(results[rank].Tallies[d].Errors, expected.Tallies[d].Errors);
                 EXPECT_EQ(results[rank].Tallies[d].Events, expected.Tallies[d].Events);
+                EXPECT_EQ(progress[rank].Errors[d].load(), expected.Tallies[d].Errors);
+                EXPECT_EQ(progress[rank].Events[d].load(), expected.Tallies[d].Events);
             }
             EXPECT_TRUE(results[rank].Detail == expected.Detail) << size << " processes, rank " << rank;
         }

@@ -52,8 +52,10 @@ protected:
 };
 
 TEST_F(EyeWindowTest, TheMeasureMenuOffersTheEyeAndStopsTheScopeAsEveryMenuDoes) {
-    ASSERT_EQ(form->Measure1->Count(), 1);
-    EXPECT_EQ(form->Measure1->Items(0), form->Eyediagram1);
+    ASSERT_EQ(form->Measure1->Count(), 2);
+    EXPECT_EQ(form->Measure1->Items(0), form->Errorrates1);
+    EXPECT_EQ(form->Errorrates1->Caption(), "&Error rates...");
+    EXPECT_EQ(form->Measure1->Items(1), form->Eyediagram1);
     EXPECT_EQ(form->Eyediagram1->Caption(), "&Eye diagram...");
 
     form->Show();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <qcustomplot.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -127,6 +128,22 @@ TEST_F(Plot, NoEventsPlotBeforeAPointRan) {
     r.Points.clear();
     EXPECT_THROW(MakeQtPlotter()->DrawEvents(r, Path("why.png")), std::runtime_error);
     EXPECT_TRUE(Files().empty());
+}
+
+// A window draws every new count into the plot it shows: each drawing must
+// replace the one before, title and legend included.
+TEST(PlotInAWindow, DrawingAgainReplacesTheEarlierDrawing) {
+    SweepResult other = MadeUpResult();
+    other.Settings.Engine.Detectors = {false, true, false};
+    other.Settings.Engine.Faults.DcOffset = 30;
+    other.Points.pop_back();
+    other.Interrupted = true;
+
+    QCustomPlot once, again;
+    DrawErrorRates(once, MadeUpResult());
+    DrawErrorRates(again, other);
+    DrawErrorRates(again, MadeUpResult());
+    EXPECT_EQ(once.toPixmap(640, 480).toImage(), again.toPixmap(640, 480).toImage());
 }
 
 }  // namespace

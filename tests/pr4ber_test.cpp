@@ -1,6 +1,7 @@
 // pr4ber's pieces that the end-to-end tests cannot pin down: the SNR lists
-// as typed, the progress line's estimate of the time left, and the file being
-// written when a signal ends the program at once.
+// as typed, the progress line's estimate of the time left and of how far the
+// point has come, and the file being written when a signal ends the program
+// at once.
 #include "pr4ber/command_line.h"
 #include "pr4ber/interrupt.h"
 #include "pr4ber/progress.h"
@@ -50,6 +51,7 @@ TEST(ProgressLine, EstimatesTheTimeLeftFromTheSlowestDetector) {
     EXPECT_EQ(ProgressLine(s, settings),
               "[2/5] 16 dB: 1M bits; sliding 50/100, threshold 100/100, viterbi 10/100; 0.5 Mb/s; "
               "left about 18.0 s");
+    EXPECT_DOUBLE_EQ(EstimatePoint(s, settings).Done, 0.1);
 }
 
 // Until every detector has erred, only the bit limit bounds the point, and
@@ -61,9 +63,11 @@ TEST(ProgressLine, GivesAnUpperBoundUntilEveryDetectorHasErred) {
     ProgressSnapshot s{.Point = 1, .Points = 1, .SnrDb = 30, .Seconds = 1, .Bits = 1'000'000, .Errors = {5, 0, 0}};
     EXPECT_EQ(ProgressLine(s, settings),
               "[1/1] 30 dB: 1M bits; sliding 5/100, viterbi 0/100; 1.0 Mb/s; left at most 2.00 s");
+    EXPECT_DOUBLE_EQ(EstimatePoint(s, settings).Done, 1.0 / 3);
     settings.MaxSeconds = 1.5;
     EXPECT_EQ(ProgressLine(s, settings),
               "[1/1] 30 dB: 1M bits; sliding 5/100, viterbi 0/100; 1.0 Mb/s; left at most 0.500 s");
+    EXPECT_DOUBLE_EQ(EstimatePoint(s, settings).Done, 2.0 / 3);
 }
 
 // Under a precision the time left comes from the widest interval, its width

@@ -1,6 +1,7 @@
 #include "window/Kelmun1.h"
 
 #include "channel/channel.h"
+#include "measure/error_rate_window.h"
 #include "measure/eye_window.h"
 #include "measure/place_beside.h"
 #include "platform/Dialogs.h"
@@ -135,6 +136,13 @@ void TForm1::Measure1Click(TObject*) { Timer1->SetEnabled(false); }
 
 void TForm1::EXit1Click(TObject*) { Close(); }
 
+// The error-rate window, one at most, beside the scope. It starts with what
+// the Channel menu has chosen, and goes when it is closed or the scope ends.
+void TForm1::Errorrates1Click(TObject*) {
+    auto* window = findChild<ErrorRateWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    ShowBeside(window ? window : new ErrorRateWindow(FrameFault, this), this);
+}
+
 void TForm1::N30dB1Click(TObject* Sender) {
     TMenuItem* const items[] = {N40dB1, N30dB1, N24dB1, N20dB1, N18dB1, N16dB1, N15dB1, N14dB1};
     static_assert(std::size(items) == std::size(SnrTable));
@@ -189,13 +197,8 @@ void TForm1::Slidingwindow1Click(TObject* Sender) {
 // The eye diagram window, one at most, beside the scope; it follows the SNR,
 // Channel and Detector menus, and goes when it is closed or the scope ends.
 void TForm1::Eyediagram1Click(TObject*) {
-    if (!eye_) {
-        eye_ = new EyeWindow(Choices(), this);
-        PlaceBeside(eye_, this);
-    }
-    eye_->show();
-    eye_->raise();
-    eye_->activateWindow();
+    if (!eye_) eye_ = new EyeWindow(Choices(), this);
+    ShowBeside(eye_, this);
 }
 
 ScopeChoices TForm1::Choices() const {

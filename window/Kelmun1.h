@@ -39,6 +39,7 @@ public:
     TMenuItem* Slidingwindow1 = nullptr;
     TMenuItem* Fixedthreshold1 = nullptr;
     TMenuItem* Measure1 = nullptr;
+    TMenuItem* Errorrates1 = nullptr;
     TMenuItem* Eyediagram1 = nullptr;
 
     // Handlers.
@@ -55,6 +56,7 @@ public:
     void Detector1Click(TObject* Sender);
     void Slidingwindow1Click(TObject* Sender);  // serves both Detector items
     void Measure1Click(TObject* Sender);
+    void Errorrates1Click(TObject* Sender);
     void Eyediagram1Click(TObject* Sender);
 
     // Makes, draws and shows a new frame at the current noise level, with

@@ -58,6 +58,8 @@ inline const TFormDescription<TForm1> TFORM1 = {
              &TForm1::Slidingwindow1Click},
         }},
         {&TForm1::Measure1, "Measure1", "&Measure", &TForm1::Measure1Click, {
+            {&TForm1::Errorrates1, "Errorrates1", "&Error rates...", false,
+             &TForm1::Errorrates1Click},
             {&TForm1::Eyediagram1, "Eyediagram1", "&Eye diagram...", false,
              &TForm1::Eyediagram1Click},
         }},

@@ -34,7 +34,7 @@ choose_snr() {
     sent_to "$window" alt+f Right "${downs[@]}" Return
 }
 
-sent_to "$window" alt+m Return  # Measure > Eye diagram...
+sent_to "$window" alt+m Down Return  # Measure > Eye diagram..., the second item
 eye=$(timeout 20 xdotool search --sync --onlyvisible --name '^Eye diagram$' | head -n 1)
 check "Measure > Eye diagram opens the eye window" [ -n "$eye" ]
 
@@ -91,7 +91,7 @@ sleep 0.5
 check "Ctrl+W closes the eye window" [ -z "$(eye_window)" ]
 check "the scope lives on" alive
 
-sent_to "$window" alt+m Return
+sent_to "$window" alt+m Down Return
 eye=$(timeout 20 xdotool search --sync --onlyvisible --name '^Eye diagram$' | head -n 1)
 sent_to "$eye" alt+m  # Measure bathtub
 sleep 1.5

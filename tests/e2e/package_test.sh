@@ -23,7 +23,8 @@ for path in /usr/bin/pr4scope /usr/bin/pr4ber \
     /usr/share/icons/hicolor/scalable/apps/pr4scope.svg \
     /usr/share/man/man1/pr4scope.1.gz /usr/share/man/man1/pr4ber.1.gz \
     /usr/share/doc/pr4scope/README.md /usr/share/doc/pr4scope/LICENSE \
-    /usr/share/doc/pr4scope/docs/ber.png /usr/share/doc/pr4scope/docs/window.png; do
+    /usr/share/doc/pr4scope/docs/ber.png /usr/share/doc/pr4scope/docs/window.png \
+    /usr/share/doc/pr4scope/docs/measure.png; do
     check "the package holds $path" grep -qx "$path" "$work/contents"
 done
 check "the package holds nothing outside /usr" [ -z "$(grep -v '^/usr' "$work/contents" | grep -vx '/')" ]

@@ -42,10 +42,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_program PROGRAM: starts it on the current display and waits for its
-# window: sets pid and window, and X, Y, WIDTH and HEIGHT of the window.
+# start_program PROGRAM [STDERR_FILE]: starts it on the current display, its
+# stderr into the file if one is named, and waits for its window: sets pid
+# and window, and X, Y, WIDTH and HEIGHT of the window.
 start_program() {
-    QT_QPA_PLATFORM=xcb "$1" &
+    QT_QPA_PLATFORM=xcb "$1" 2>"${2:-/dev/stderr}" &
     pid=$!
     window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
     eval "$(xdotool getwindowgeometry --shell "$window")"
