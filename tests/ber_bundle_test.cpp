@@ -93,16 +93,18 @@ const ChannelCase Channels[] = {
 };
 // clang-format on
 
-// The engine runs its shares in bundles: batches of 1, 2, 4 and then 5
-// blocks, shares that are no multiple of any set of lanes, and a last block
-// cut short, on two threads, count what the one-block path counts block by
-// block, events and margins included.
+// The engine runs its shares in bundles: batches of 1, 2, 4, 8, 16 and 21
+// blocks, the last two of several bundles on every set of lanes, shares that
+// are no multiple of any of them, and a last block cut short, on two
+// threads, count what the one-block path counts block by block, events and
+// margins included.
 TEST(Engine, CountsInBundlesWhatTheOneBlockPathCounts) {
     constexpr double SnrDb = 12;
+    constexpr std::uint64_t Blocks = 52;
     EngineSettings settings;
     settings.Threads = 2;
-    settings.MaxBatchBlocks = 5;
-    settings.MaxBits = 21 * BlockBits + 1000;
+    settings.MaxBatchBlocks = 21;
+    settings.MaxBits = (Blocks - 1) * BlockBits + 1000;
     settings.TargetErrors = ~0ull;
     Engine engine(settings);
     const PointResult result = engine.RunPoint(SnrDb);
@@ -113,8 +115,8 @@ TEST(Engine, CountsInBundlesWhatTheOneBlockPathCounts) {
     BlockSimulator reference(plan);
     ErrorDetail detail(SigmaForSnr(SnrDb));
     BlockTally expected;
-    for (std::uint64_t block = 0; block <= 21; ++block) {
-        expected += reference.Run(block, block < 21 ? BlockBits : 1000, &detail);
+    for (std::uint64_t block = 0; block < Blocks; ++block) {
+        expected += reference.Run(block, block + 1 < Blocks ? BlockBits : 1000, &detail);
     }
     EXPECT_EQ(result.Bits, settings.MaxBits);
     EXPECT_EQ(result.Bits, expected.Bits);
