@@ -7,6 +7,7 @@
 // efficient. Ends with Markdown tables of the rates and their ratios to the
 // yardstick, and of importance sampling.
 #include "ber/block.h"
+#include "ber/bundle.h"
 #include "ber/engine.h"
 #include "ber/gaussian.h"
 #include "ber/importance.h"
@@ -53,7 +54,34 @@ BENCHMARK_CAPTURE(BM_Noise, avx2, Simd::Avx2);
 BENCHMARK_CAPTURE(BM_Noise, avx512, Simd::Avx512);
 
 // Whole blocks of the channel with the chosen detectors, one thread: data
-// bits, precoder, noise, channel, the detectors and the error count.
+// bits, precoder, noise, channel, the detectors and the error count. A
+// bundle of blocks side by side on the given lanes, as the engine runs them,
+// without or with (`detail`) their error events and margins, which the
+// engine always keeps; and one block after another on the one-block path.
+void BM_Bundle(benchmark::State& state, std::array<bool, DetectorKinds> detectors, Simd simd, bool detail) {
+    if (!SimdSupported(simd)) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    PointPlan plan;
+    plan.Key = PointKey(1, SnrDb);
+    plan.Sigma = static_cast<float>(SigmaForSnr(SnrDb));
+    plan.Detectors = detectors;
+    BundleSimulator bundle(plan, simd);
+    const auto lanes = static_cast<std::size_t>(bundle.Lanes());
+    std::vector<std::uint64_t> blocks(lanes);
+    const std::vector<int> counted(lanes, BlockBits);
+    std::vector<BlockTally> tallies(lanes);
+    ErrorDetail kept(plan.Sigma);
+    std::uint64_t next = 0;
+    for (auto _ : state) {
+        for (std::uint64_t& b : blocks) b = next++;
+        bundle.Run(blocks, counted, tallies, detail ? &kept : nullptr);
+        benchmark::DoNotOptimize(tallies.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lanes) * BlockBits);
+}
+
 void BM_Channel(benchmark::State& state, std::array<bool, DetectorKinds> detectors) {
     PointPlan plan;
     plan.Key = PointKey(1, SnrDb);
@@ -338,6 +366,22 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::pair<const char*, std::array<bool, DetectorKinds>> detectorSets[] = {
+        {"sliding", {true, false, false}},
+        {"threshold", {false, true, false}},
+        {"viterbi", {false, false, true}},
+        {"all_three", {true, true, true}}};
+    for (const auto& [name, detectors] : detectorSets) {
+        for (Simd simd : {Simd::Portable, Simd::Sse2, Simd::Avx2, Simd::Avx512}) {
+            std::string lanes = SimdName(simd);
+            std::erase(lanes, '-');
+            for (bool detail : {false, true}) {
+                if (detail && simd != Simd::Avx2 && simd != Simd::Avx512) continue;
+                const std::string full = "BM_Bundle/" + std::string(name) + (detail ? "_detail/" : "/") + lanes;
+                benchmark::RegisterBenchmark(full.c_str(), BM_Bundle, detectors, simd, detail);
+            }
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

@@ -18,6 +18,13 @@ void Batches::Begin() {
 
 bool Batches::Run(const std::function<void(const Job&)>& onWorkers, const std::function<bool()>& cancelled,
                   const std::function<void(int, std::uint64_t)>& job) const {
+    return RunBundles(1, onWorkers, cancelled, [&](int worker, std::uint64_t j, std::uint64_t) { job(worker, j); });
+}
+
+bool Batches::RunBundles(std::uint64_t bundle, const std::function<void(const Job&)>& onWorkers,
+                         const std::function<bool()>& cancelled,
+                         const std::function<void(int, std::uint64_t, std::uint64_t)>& job) const {
+    const std::uint64_t bundles = (mine_ + bundle - 1) / bundle;
     std::atomic<std::uint64_t> next{0};
     std::atomic<bool> abandoned{false};
     onWorkers([&](int worker) {
@@ -26,9 +33,10 @@ bool Batches::Run(const std::function<void(const Job&)>& onWorkers, const std::f
                 abandoned = true;
                 return;
             }
-            const std::uint64_t j = next.fetch_add(1);
-            if (j >= mine_) return;
-            job(worker, j);
+            const std::uint64_t b = next.fetch_add(1);
+            if (b >= bundles) return;
+            const std::uint64_t j = b * bundle;
+            job(worker, j, std::min(bundle, mine_ - j));
         }
     });
     return !abandoned;

@@ -2,7 +2,8 @@
 // them. Batch k holds 2^k blocks, at most maxBatchBlocks, up to maxBlocks in
 // all; each of the processes that share the point runs the blocks at places
 // rank, rank + processes, ... of a batch, its workers taking them as they
-// free up; and the stop rules are looked at only once a whole batch has
+// free up, one at a time or in bundles of consecutive ones of the share
+// (always the same bundles, whichever worker takes them); and the stop rules are looked at only once a whole batch has
 // been added up over the processes.
 #pragma once
 
@@ -26,6 +27,12 @@ public:
     using Job = std::function<void(int worker)>;
     bool Run(const std::function<void(const Job&)>& onWorkers, const std::function<bool()>& cancelled,
              const std::function<void(int worker, std::uint64_t j)>& job) const;
+    // The same in bundles: job(worker, j, n) for this process's blocks j ...
+    // j + n - 1, bundle after bundle of `bundle` blocks from the share's
+    // first, the last one short where the share is not a multiple of it.
+    bool RunBundles(std::uint64_t bundle, const std::function<void(const Job&)>& onWorkers,
+                    const std::function<bool()>& cancelled,
+                    const std::function<void(int worker, std::uint64_t j, std::uint64_t n)>& job) const;
 
     // After a whole batch, not interrupted: why the run ends (its own rule
     // `reached`, the bit limit, `outOfTime`, in that order), or empty, and

@@ -15,10 +15,6 @@ namespace {
 constexpr int LookAheadBits = std::max(DipulseSpan, LorentzianReach);
 constexpr int BlockWords = ((BlockSamples + LookAheadBits + 127) / 128) * 2;
 
-// Samples per pass of the stages: small enough to stay in the first-level
-// cache from the noise to the last detector.
-constexpr int PassSamples = 4 * NoiseChunk;
-
 // How far before the block asperities are drawn: one that struck earlier has
 // decayed below 1e-13 of its jump.
 constexpr double AsperityLeadInTaus = 30;
@@ -50,23 +46,69 @@ AdditiveFaults BlockFaults(const FaultSettings& faults, RandomKey key, std::uint
     return AdditiveFaults(faults, phase, std::move(strikes));
 }
 
-BlockSimulator::BlockSimulator(const PointPlan& plan, Simd simd)
+BlockSource::BlockSource(const PointPlan& plan, Simd simd)
     : plan_(plan),
       simd_(simd),
       dataWords_(BlockWords),
       precodedWords_(BlockWords),
       data_(BlockSamples + LookAheadBits),
       precoded_(BlockSamples + LookAheadBits),
-      samples_(BlockSamples),
-      noise_(PassSamples),
-      comparisons_(PassSamples),
-      flags_(BlockSamples / 64 + 1) {
+      noise_(PassSamples) {
     if (plan.Channel.Lorentzian()) {
         lorentzian_ = std::make_unique<LorentzianChannel>(plan.Channel, plan.EqualiserDesign,
                                                           plan.Faults.SamplingPhase);
     } else if (plan.Faults.HasSamplingPhase()) {
         taps_ = SamplingTaps(plan.Faults.SamplingPhase);
     }
+}
+
+void BlockSource::Start(std::uint64_t block) {
+    block_ = block;
+    DataBits(plan_.Key, block, dataWords_, simd_);
+    Precode(dataWords_, precodedWords_);
+    UnpackBits(dataWords_, data_);
+    UnpackBits(precodedWords_, precoded_);
+    faults_ = BlockFaults(plan_.Faults, plan_.Key, block);
+    if (lorentzian_) lorentzian_->StartBlock(plan_.Key, block, precoded_);
+}
+
+void BlockSource::Pass(int start, std::span<float> pass) {
+    const int n = static_cast<int>(pass.size());
+    if (noise_.size() < pass.size()) noise_.resize(pass.size());
+    const std::span<const float> noise(noise_.data(), pass.size());
+    if (plan_.Sigma > 0) {
+        for (int chunk = 0; chunk < n; chunk += NoiseChunk) {
+            GaussianChunk(plan_.Key, block_, static_cast<std::uint32_t>((start + chunk) / NoiseChunk), plan_.Sigma,
+                          noise_.data() + chunk, simd_);
+        }
+    } else {
+        std::fill(noise_.begin(), noise_.end(), 0.0f);
+    }
+    if (lorentzian_) {
+        lorentzian_->Samples(precoded_, start, noise, pass);
+        if (!faults_.Empty()) faults_.AddTo(pass, start - WarmupBits + plan_.Faults.SamplingPhase, 1.0);
+        Clip(pass);
+    } else if (taps_.empty() && faults_.Empty()) {
+        Pr4Received(precoded_, start, noise, pass);
+    } else {
+        if (taps_.empty()) {
+            Pr4Levels(precoded_, start, pass);
+        } else {
+            Pr4PhaseLevels(precoded_, start, taps_, pass);
+        }
+        AddNoise(pass, noise);
+        faults_.AddTo(pass, start - WarmupBits + plan_.Faults.SamplingPhase, 1.0);
+        Clip(pass);
+    }
+}
+
+BlockSimulator::BlockSimulator(const PointPlan& plan, Simd simd)
+    : plan_(plan),
+      simd_(simd),
+      source_(plan, simd),
+      samples_(BlockSamples),
+      comparisons_(PassSamples),
+      flags_(BlockSamples / 64 + 1) {
     for (DetectorKind kind : AllDetectors) {
         const int d = static_cast<int>(kind);
         if (!plan.Detectors[d]) continue;
@@ -91,18 +133,14 @@ void BlockSimulator::TakeViterbiMargins(ErrorDetail& detail, std::uint64_t block
     static_assert(PassSamples % 64 == 0 && WarmupBits % 64 == 0);
     AddViterbiMargins(detail.Margins[static_cast<int>(DetectorKind::Viterbi)],
                       {comparisons_.data() + (first - start), static_cast<std::size_t>(end - first)},
-                      PackedBits{precodedWords_.data() + first / 64}, PackedBits{dataWords_.data() + first / 64}, block,
+                      PackedBits{source_.PrecodedWords().data() + first / 64},
+                      PackedBits{source_.DataWords().data() + first / 64}, block,
                       static_cast<std::uint32_t>(first - WarmupBits), flags_, simd_);
 }
 
 BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits, ErrorDetail* detail) {
     countedBits = std::clamp(countedBits, 0, BlockBits);
-    DataBits(plan_.Key, block, dataWords_, simd_);
-    Precode(dataWords_, precodedWords_);
-    UnpackBits(dataWords_, data_);
-    UnpackBits(precodedWords_, precoded_);
-    const AdditiveFaults faults = BlockFaults(plan_.Faults, plan_.Key, block);
-    if (lorentzian_) lorentzian_->StartBlock(plan_.Key, block, precoded_);
+    source_.Start(block);
     for (auto& detector : detectors_) {
         if (detector) detector->Reset();
     }
@@ -110,31 +148,7 @@ BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits, ErrorDetail
     for (int start = 0; start < BlockSamples; start += PassSamples) {
         const int n = std::min(PassSamples, BlockSamples - start);
         const std::span<float> pass(samples_.data() + start, n);
-        const std::span<const float> noise(noise_.data(), n);
-        if (plan_.Sigma > 0) {
-            for (int chunk = 0; chunk < n; chunk += NoiseChunk) {
-                GaussianChunk(plan_.Key, block, static_cast<std::uint32_t>((start + chunk) / NoiseChunk),
-                              plan_.Sigma, noise_.data() + chunk, simd_);
-            }
-        } else {
-            std::fill(noise_.begin(), noise_.end(), 0.0f);
-        }
-        if (lorentzian_) {
-            lorentzian_->Samples(precoded_, start, noise, pass);
-            if (!faults.Empty()) faults.AddTo(pass, start - WarmupBits + plan_.Faults.SamplingPhase, 1.0);
-            Clip(pass);
-        } else if (taps_.empty() && faults.Empty()) {
-            Pr4Received(precoded_, start, noise, pass);
-        } else {
-            if (taps_.empty()) {
-                Pr4Levels(precoded_, start, pass);
-            } else {
-                Pr4PhaseLevels(precoded_, start, taps_, pass);
-            }
-            AddNoise(pass, noise);
-            faults.AddTo(pass, start - WarmupBits + plan_.Faults.SamplingPhase, 1.0);
-            Clip(pass);
-        }
+        source_.Pass(start, pass);
         for (int d = 0; d < DetectorKinds; ++d) {
             if (!detectors_[d]) continue;
             if (detail && d == static_cast<int>(DetectorKind::Viterbi)) {
@@ -150,7 +164,7 @@ BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits, ErrorDetail
 
     BlockTally tally;
     tally.Bits = static_cast<std::uint64_t>(countedBits);
-    const std::span<const std::uint8_t> sent(data_.data() + WarmupBits, countedBits);
+    const std::span<const std::uint8_t> sent = Data().subspan(WarmupBits, countedBits);
     for (DetectorKind kind : AllDetectors) {
         const int d = static_cast<int>(kind);
         if (!detectors_[d]) continue;
@@ -162,7 +176,8 @@ BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits, ErrorDetail
             // the whole block at once, where its errors are known.
             AddThresholdMargins(detail->Margins[d],
                                 {samples_.data() + WarmupBits, static_cast<std::size_t>(countedBits)},
-                                PackedBits{dataWords_.data() + WarmupBits / 64}, block, 0, wrong_, flags_, simd_);
+                                PackedBits{source_.DataWords().data() + WarmupBits / 64}, block, 0, wrong_, flags_,
+                                simd_);
         }
     }
     return tally;

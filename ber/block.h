@@ -56,7 +56,42 @@ struct BlockTally {
 // drawn from the point's key. Block time t = 0 is the first counted bit.
 AdditiveFaults BlockFaults(const FaultSettings& faults, RandomKey key, std::uint64_t block);
 
-// Runs blocks one after another; one per worker thread, its buffers reused.
+// Samples per pass of the stages: small enough to stay in the first-level
+// cache from the noise to the last detector.
+inline constexpr int PassSamples = 4 * NoiseChunk;
+
+// One block's sent bits and received samples, made a pass at a time: its
+// data bits, the precoder, the noise, the channel and the faults.
+class BlockSource {
+public:
+    BlockSource(const PointPlan& plan, Simd simd);
+
+    // Draws a block's data bits and faults; its samples follow pass by pass.
+    void Start(std::uint64_t block);
+    // The received samples start ... start + out.size() - 1 of the block,
+    // the passes in order, each beginning where the last ended.
+    void Pass(int start, std::span<float> out);
+
+    // The block's data and precoded bits, 64 to a word, and a bit a byte;
+    // position 0 at the start of the warm-up.
+    std::span<const std::uint64_t> DataWords() const { return dataWords_; }
+    std::span<const std::uint64_t> PrecodedWords() const { return precodedWords_; }
+    std::span<const std::uint8_t> Data() const { return {data_.data(), BlockSamples}; }
+
+private:
+    PointPlan plan_;
+    Simd simd_;
+    std::uint64_t block_ = 0;
+    AdditiveFaults faults_;
+    std::vector<double> taps_;  // the sampling-phase channel's, when it has one
+    std::unique_ptr<LorentzianChannel> lorentzian_;  // the Lorentzian channel's stages, when it is chosen
+    std::vector<std::uint64_t> dataWords_, precodedWords_;
+    std::vector<std::uint8_t> data_, precoded_;  // the same, a bit a byte
+    std::vector<float> noise_;
+};
+
+// Runs blocks one after another, one detector after another on each pass:
+// the readable reference of ber/bundle.h, which runs many at once.
 class BlockSimulator {
 public:
     BlockSimulator(const PointPlan& plan, Simd simd = BestSimd());
@@ -69,7 +104,7 @@ public:
     // The last block's data bits and received samples, position 0 at the
     // start of the warm-up, and a detector's decisions: decision p is the
     // data bit that the detector decided for position p.
-    std::span<const std::uint8_t> Data() const { return {data_.data(), BlockSamples}; }
+    std::span<const std::uint8_t> Data() const { return source_.Data(); }
     std::span<const float> Samples() const { return samples_; }
     std::span<const std::uint8_t> Decisions(DetectorKind kind) const;
 
@@ -80,11 +115,8 @@ private:
 
     PointPlan plan_;
     Simd simd_;
-    std::vector<double> taps_;  // the sampling-phase channel's, when it has one
-    std::unique_ptr<LorentzianChannel> lorentzian_;  // the Lorentzian channel's stages, when it is chosen
-    std::vector<std::uint64_t> dataWords_, precodedWords_;
-    std::vector<std::uint8_t> data_, precoded_;  // the same, a bit to a byte
-    std::vector<float> samples_, noise_;
+    BlockSource source_;
+    std::vector<float> samples_;
     std::array<std::unique_ptr<Detector>, DetectorKinds> detectors_;
     std::array<std::vector<std::uint8_t>, DetectorKinds> decided_;
     std::vector<std::int32_t> comparisons_;  // the Viterbi detector's, for its margins

@@ -1,5 +1,6 @@
 #include "ber/engine.h"
 
+#include "ber/bundle.h"
 #include "ber/theory.h"
 
 #include <algorithm>
@@ -202,10 +203,11 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
                                             plan.Channel.Jitter};
     }
 
-    std::vector<std::unique_ptr<BlockSimulator>> simulators;
+    std::vector<std::unique_ptr<BundleSimulator>> simulators;
     for (int w = 0; w < pool_->Workers(); ++w) {
-        simulators.push_back(std::make_unique<BlockSimulator>(plan));
+        simulators.push_back(std::make_unique<BundleSimulator>(plan));
     }
+    const auto lanes = static_cast<std::uint64_t>(simulators[0]->Lanes());
     // Each worker's events and margins of the batch under way, kept only
     // once the batch is. The margins' scale follows the noise the detectors
     // see: behind an equaliser, its output's.
@@ -254,15 +256,23 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
                 detail.Margins[d].SmallestBound = result.Detail.Margins[d].SmallestTop();
             }
         }
-        const bool whole = batches.Run([&](const Batches::Job& job) { pool_->Run(job); }, cancelled,
-                                       [&](int worker, std::uint64_t j) {
-            const std::uint64_t block = batches.Block(j);
-            tallies[j] = simulators[worker]->Run(block, countedBits(block), &details[worker]);
+        const bool whole = batches.RunBundles(lanes, [&](const Batches::Job& job) { pool_->Run(job); }, cancelled,
+                                              [&](int worker, std::uint64_t first, std::uint64_t n) {
+            std::array<std::uint64_t, lanes::MaxLanes> blocks;
+            std::array<int, lanes::MaxLanes> counted;
+            for (std::uint64_t i = 0; i < n; ++i) {
+                blocks[i] = batches.Block(first + i);
+                counted[i] = countedBits(blocks[i]);
+            }
+            const std::span<BlockTally> bundle(tallies.data() + first, n);
+            simulators[worker]->Run(std::span(blocks).first(n), std::span(counted).first(n), bundle, &details[worker]);
             if (progress) {
-                progress->Bits += tallies[j].Bits;
-                for (int d = 0; d < DetectorKinds; ++d) {
-                    progress->Errors[d] += tallies[j].Detectors[d].Errors;
-                    progress->Events[d] += tallies[j].Detectors[d].Events;
+                for (const BlockTally& t : bundle) {
+                    progress->Bits += t.Bits;
+                    for (int d = 0; d < DetectorKinds; ++d) {
+                        progress->Errors[d] += t.Detectors[d].Errors;
+                        progress->Events[d] += t.Detectors[d].Events;
+                    }
                 }
             }
         });

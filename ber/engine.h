@@ -12,6 +12,11 @@
 // stops instead when every detector's 95 % interval lies within that
 // fraction of its rate.
 //
+// Monte Carlo runs a process's share of a batch in bundles of consecutive
+// blocks of the share, as many as the vector lanes hold (ber/bundle.h), the
+// last one short where the share is not a multiple of that; each block comes
+// out exactly as it would alone, so the lanes change no count.
+//
 // By importance sampling (ber/importance.h), the threshold and Viterbi
 // detectors are measured each on its own biased samples, block by block in
 // the same batches, and the sliding window by Monte Carlo as above.

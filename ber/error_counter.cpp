@@ -78,55 +78,49 @@ std::uint64_t EventSpectrum::Events() const {
     return events;
 }
 
+void ErrorEvents::Close() {
+    if (!spectrum_) return;
+    const std::size_t span = last_ - first_ + 1;
+    ++spectrum_->BySpan[std::min<std::size_t>(span, EventSpectrum::MaxSpan) - 1];
+    ++spectrum_->ByErrors[std::min<std::uint64_t>(errors_, EventSpectrum::MaxErrors) - 1];
+    const PatternKey key = span <= KeyBits ? pattern_ | (PatternKey{1} << span) : ~PatternKey{0};
+    spectrum_->Patterns.Add(key, static_cast<int>(std::min<std::uint64_t>(errors_, 3)), span);
+}
+
 namespace {
 
-// The errors of a stretch one after another, grouped into events; the
-// event in progress is first .. last, of `errors` errors, its pattern so far
-// (as far as a key holds one) in `pattern`.
-template <bool Spectrum>
-ErrorTally Count(std::span<const std::uint8_t> sent, std::span<const std::uint8_t> decided, EventSpectrum* spectrum,
-                 std::vector<std::uint32_t>* wrong) {
-    constexpr std::size_t KeyBits = 63;
-    ErrorTally tally;
-    std::size_t first = 0, last = 0;
-    std::uint64_t errors = 0;
-    PatternKey pattern = 0;
-    const auto close = [&] {
-        if constexpr (Spectrum) {
-            const std::size_t span = last - first + 1;
-            ++spectrum->BySpan[std::min<std::size_t>(span, EventSpectrum::MaxSpan) - 1];
-            ++spectrum->ByErrors[std::min<std::uint64_t>(errors, EventSpectrum::MaxErrors) - 1];
-            const PatternKey key = span <= KeyBits ? pattern | (PatternKey{1} << span) : ~PatternKey{0};
-            spectrum->Patterns.Add(key, static_cast<int>(std::min<std::uint64_t>(errors, 3)), span);
-        }
-    };
-    const auto error = [&](std::size_t i) {
-        ++tally.Errors;
-        if (wrong) wrong->push_back(static_cast<std::uint32_t>(i));
-        if (errors == 0 || i - last > EventGap) {
-            if (errors != 0) close();
-            ++tally.Events;
-            first = i;
-            errors = 0;
-            pattern = 0;
-        }
-        ++errors;
-        last = i;
-        if constexpr (Spectrum) pattern |= i - first < KeyBits ? PatternKey{1} << (i - first) : 0;
-    };
+ErrorTally Count(std::span<const std::uint8_t> sent, std::span<const std::uint8_t> decided, ErrorEvents& counter) {
     // Eight bits at a time: most words of a stretch hold no error at all.
     std::size_t i = 0;
     for (; i + 8 <= sent.size(); i += 8) {
         std::uint64_t a, b;
         std::memcpy(&a, sent.data() + i, 8);
         std::memcpy(&b, decided.data() + i, 8);
-        for (std::uint64_t x = a ^ b; x != 0; x &= x - 1) error(i + std::countr_zero(x) / 8);
+        for (std::uint64_t x = a ^ b; x != 0; x &= x - 1) counter.Error(i + std::countr_zero(x) / 8);
     }
     for (; i < sent.size(); ++i) {
-        if (sent[i] != decided[i]) error(i);
+        if (sent[i] != decided[i]) counter.Error(i);
     }
-    if (errors != 0) close();
-    return tally;
+    return counter.Finish();
+}
+
+// `count` bits (1 to 64) of a stretch from bit i on, and above them
+// whatever the words hold.
+std::uint64_t Read64(BitStretch bits, std::size_t i, std::size_t count) {
+    const std::size_t at = bits.First + i;
+    const std::size_t word = at / 64, shift = at % 64;
+    const std::uint64_t low = bits.Words[word] >> shift;
+    return shift + count <= 64 ? low : low | (bits.Words[word + 1] << (64 - shift));
+}
+
+ErrorTally CountPacked(BitStretch sent, BitStretch decided, std::size_t n, ErrorEvents& counter) {
+    for (std::size_t i = 0; i < n; i += 64) {
+        const std::size_t count = std::min<std::size_t>(64, n - i);
+        std::uint64_t x = Read64(sent, i, count) ^ Read64(decided, i, count);
+        if (count < 64) x &= (std::uint64_t{1} << count) - 1;
+        for (; x != 0; x &= x - 1) counter.Error(i + static_cast<std::size_t>(std::countr_zero(x)));
+    }
+    return counter.Finish();
 }
 
 }  // namespace
@@ -135,5 +129,13 @@ ErrorTally CountErrors(std::span<const std::uint8_t> sent, std::span<const std::
                        EventSpectrum* spectrum, std::vector<std::uint32_t>* wrong) {
     assert(decided.size() >= sent.size());
     if (wrong) wrong->clear();
-    return spectrum ? Count<true>(sent, decided, spectrum, wrong) : Count<false>(sent, decided, nullptr, wrong);
+    ErrorEvents counter(spectrum, wrong);
+    return Count(sent, decided, counter);
+}
+
+ErrorTally CountErrors(BitStretch sent, BitStretch decided, std::size_t n, EventSpectrum* spectrum,
+                       std::vector<std::uint32_t>* wrong) {
+    if (wrong) wrong->clear();
+    ErrorEvents counter(spectrum, wrong);
+    return CountPacked(sent, decided, n, counter);
 }

@@ -19,6 +19,7 @@
 // falls within the gap of the last one time in seven at 14 dB.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -87,7 +88,11 @@ public:
 
     PatternCounts& operator+=(const PatternCounts& other);
     void Clear() { counts_.fill(0); }
-    friend bool operator==(const PatternCounts&, const PatternCounts&) = default;
+    // The same counts, the slot of the uncounted events aside, which no sum keeps.
+    friend bool operator==(const PatternCounts& a, const PatternCounts& b) {
+        return std::ranges::equal(a.counts_.begin(), a.counts_.begin() + Uncounted, b.counts_.begin(),
+                                  b.counts_.begin() + Uncounted);
+    }
 
     // The counts as one array, for adding up over processes.
     std::span<std::uint64_t> Counts() { return {counts_.data(), Uncounted}; }
@@ -116,7 +121,63 @@ struct EventSpectrum {
     friend bool operator==(const EventSpectrum&, const EventSpectrum&) = default;
 };
 
+// Groups errors, given one after another in the order of their places,
+// into events: the event in progress is first .. last, of `errors` errors,
+// its pattern so far (as far as a key holds one) in `pattern`. With a
+// spectrum, adds the events to it; with `wrong`, puts the errors' places there.
+class ErrorEvents {
+public:
+    explicit ErrorEvents(EventSpectrum* spectrum = nullptr, std::vector<std::uint32_t>* wrong = nullptr)
+        : spectrum_(spectrum), wrong_(wrong) {}
+
+    void Error(std::size_t i) {
+        ++tally_.Errors;
+        if (wrong_) wrong_->push_back(static_cast<std::uint32_t>(i));
+        if (errors_ == 0 || i - last_ > EventGap) {
+            if (errors_ != 0) Close();
+            ++tally_.Events;
+            first_ = i;
+            errors_ = 0;
+            pattern_ = 0;
+        }
+        ++errors_;
+        last_ = i;
+        pattern_ |= i - first_ < KeyBits ? PatternKey{1} << (i - first_) : 0;
+    }
+
+    // The counts, once the last error is in.
+    ErrorTally Finish() {
+        if (errors_ != 0) Close();
+        errors_ = 0;
+        return tally_;
+    }
+
+private:
+    static constexpr std::size_t KeyBits = 63;
+
+    void Close();
+
+    EventSpectrum* spectrum_;
+    std::vector<std::uint32_t>* wrong_;
+    ErrorTally tally_;
+    std::size_t first_ = 0, last_ = 0;
+    std::uint64_t errors_ = 0;
+    PatternKey pattern_ = 0;
+};
+
 // Compares the decided bits with the sent ones; with `spectrum`, adds the
 // events to it, and with `wrong`, puts the places of the errors there.
 ErrorTally CountErrors(std::span<const std::uint8_t> sent, std::span<const std::uint8_t> decided,
                        EventSpectrum* spectrum = nullptr, std::vector<std::uint32_t>* wrong = nullptr);
+
+// A stretch of bits packed 64 to a word: bit i of the stretch is bit
+// (First + i) mod 64 of Words[(First + i) / 64].
+struct BitStretch {
+    const std::uint64_t* Words = nullptr;
+    std::size_t First = 0;
+};
+
+// The same for n bits packed in words, as the lanes decide them
+// (ber/bundle.h): the same counts, events and places.
+ErrorTally CountErrors(BitStretch sent, BitStretch decided, std::size_t n, EventSpectrum* spectrum = nullptr,
+                       std::vector<std::uint32_t>* wrong = nullptr);

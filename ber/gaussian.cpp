@@ -1,5 +1,7 @@
 #include "ber/gaussian.h"
 
+#include "ber/lane_kernels.h"
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -151,6 +153,36 @@ void GaussianChunk(RandomKey key, Stream pairs, Stream tail, std::uint64_t block
             const NormalPair z = BoxMullerTail(radius[i], more[pair], angle[i]);
             firstOut[i] = z.First * sigma;
             secondOut[i] = z.Second * sigma;
+        }
+    }
+}
+
+void GaussianLanes(RandomKey key, std::span<const std::uint64_t> blocks, std::uint32_t chunk, float sigma,
+                   float* out, Simd simd) {
+    // A run of counters gives PairsPerQuarter words of each kind, counter by
+    // counter and lane by lane: the pairs loop's usual length, and in the
+    // order of the samples it writes, since counter i serves samples i,
+    // Q + i, 2 Q + i and 3 Q + i of every lane.
+    const int lanes = static_cast<int>(blocks.size());
+    const int run = PairsPerQuarter / lanes;
+    alignas(64) std::array<std::array<std::uint32_t, PairsPerQuarter>, 4> words;
+    for (int start = 0; start < PairsPerQuarter; start += run) {
+        const std::uint32_t first = chunk * PairsPerQuarter + static_cast<std::uint32_t>(start);
+        lanes::PhiloxBlocks(key, Stream::Noise, blocks, first, run,
+                            {words[0].data(), words[1].data(), words[2].data(), words[3].data()}, lanes, simd);
+        for (int pair = 0; pair < 2; ++pair) {
+            const std::uint32_t* radius = words[2 * pair].data();
+            const std::uint32_t* angle = words[2 * pair + 1].data();
+            float* firstOut = out + (2 * pair * PairsPerQuarter + start) * lanes;
+            float* secondOut = out + ((2 * pair + 1) * PairsPerQuarter + start) * lanes;
+            if (Pairs(simd, radius, angle, sigma, firstOut, secondOut) == 0) continue;
+            for (int k = 0; k < PairsPerQuarter; ++k) {
+                if (radius[k] >= TailRadiusWords) continue;
+                const PhiloxWords more = PhiloxAt(key, Stream::NoiseTail, blocks[k % lanes], first + k / lanes);
+                const NormalPair z = BoxMullerTail(radius[k], more[pair], angle[k]);
+                firstOut[k] = z.First * sigma;
+                secondOut[k] = z.Second * sigma;
+            }
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "ber/simd.h"
 
 #include <cstdint>
+#include <span>
 
 // Noise comes in chunks of NoiseChunk samples, NoiseChunk / 4 Philox
 // counters each.
@@ -45,4 +46,11 @@ void GaussianChunk(RandomKey key, std::uint64_t block, std::uint32_t chunk, floa
 
 // The same from other streams: `pairs` in place of Noise, `tail` of NoiseTail.
 void GaussianChunk(RandomKey key, Stream pairs, Stream tail, std::uint64_t block, std::uint32_t chunk, float sigma,
+                   float* out, Simd simd = BestSimd());
+
+// The same noise for several blocks at once, in the lane layout of
+// ber/lane_kernels.h: sample s of chunk `chunk` of blocks[l] into
+// out[s * blocks.size() + l], the numbers GaussianChunk gives each block.
+// blocks.size() is lanes::BundleLanes(simd).
+void GaussianLanes(RandomKey key, std::span<const std::uint64_t> blocks, std::uint32_t chunk, float sigma,
                    float* out, Simd simd = BestSimd());

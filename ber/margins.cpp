@@ -1,6 +1,7 @@
 #include "ber/margins.h"
 
 #include "ber/detectors.h"
+#include "ber/lane_kernels.h"
 #include "channel/decision.h"
 
 #include <algorithm>
@@ -245,14 +246,13 @@ std::int32_t Raise(std::int32_t limit) {
 
 // Takes every margin of a stretch that is below the tally's limit, with
 // flag(limit, scratch) setting the flags of the bits whose margins may lie
-// below `limit` and margin(i) giving bit i's. Until a point has its smallest
-// margins, the limit is no limit; rather than look at every bit of the
-// point's first stretch, the limit then rises from the tail's end in
-// doubling steps until the tally has all it needs.
-template <typename Flag, typename Margin>
-void TakeBelowLimit(MarginTally& tally, std::size_t n, std::span<std::uint64_t> scratch,
-                    std::uint64_t block, std::uint32_t first, const Flag& flag,
-                    const Margin& margin) {
+// below `limit`, margin(i) giving bit i's and place(i) its block and offset.
+// Until a point has its smallest margins, the limit is no limit; rather than
+// look at every bit of the point's first stretch, the limit then rises from
+// the tail's end in doubling steps until the tally has all it needs.
+template <typename Flag, typename Margin, typename Place>
+void TakeBelowLimit(MarginTally& tally, std::size_t n, std::span<std::uint64_t> scratch, const Flag& flag,
+                    const Margin& margin, const Place& place) {
     constexpr std::int64_t Most = std::numeric_limits<std::int32_t>::max();
     std::int64_t step = tally.Scale.StepsPerUnit() / 8;
     std::int64_t taken = std::numeric_limits<std::int32_t>::min();  // all below taken
@@ -262,8 +262,10 @@ void TakeBelowLimit(MarginTally& tally, std::size_t n, std::span<std::uint64_t> 
         flag(static_cast<std::int32_t>(limit), scratch);
         ForEachFlag(scratch.first((n + 63) / 64), [&](std::size_t i) {
             const std::int32_t m = margin(i);
-            if (m >= taken && m < limit)
-                tally.Take(m, block, first + static_cast<std::uint32_t>(i));
+            if (m >= taken && m < limit) {
+                const MarginAt at = place(i);
+                tally.Take(m, at.Block, at.Offset);
+            }
         });
         if (limit >= tally.Limit()) return;
         taken = limit;
@@ -271,6 +273,40 @@ void TakeBelowLimit(MarginTally& tally, std::size_t n, std::span<std::uint64_t> 
         limit = std::min<std::int64_t>({limit + step, tally.Limit(), Most});
     }
 }
+
+// The bits of one block's stretch, from offset `first` on.
+auto BlockPlaces(std::uint64_t block, std::uint32_t first) {
+    return [=](std::size_t i) { return MarginAt{0, block, first + static_cast<std::uint32_t>(i)}; };
+}
+
+// A lane stretch's sent bit of lane l's step k.
+std::uint8_t LaneBit(const std::uint32_t* words, int lanes, std::size_t k, int l) {
+    return static_cast<std::uint8_t>((words[(k / 32) * static_cast<std::size_t>(lanes) + l] >> (k % 32)) & 1u);
+}
+
+// How many of a lane stretch's steps each lane counts, and what its flat
+// index k L + l means.
+struct LaneSteps {
+    explicit LaneSteps(const LaneStretch& s) : stretch(s) {
+        for (int l = 0; l < lanes::MaxLanes; ++l) {
+            const bool idle = l >= static_cast<int>(s.Blocks.size()) || s.Counted[l] <= s.First;
+            ends[l] = idle ? 0 : static_cast<std::int32_t>(std::min<std::size_t>(s.Steps, s.Counted[l] - s.First));
+        }
+    }
+    int Lane(std::size_t i) const { return static_cast<int>(i % static_cast<std::size_t>(stretch.Lanes)); }
+    std::size_t Step(std::size_t i) const { return i / static_cast<std::size_t>(stretch.Lanes); }
+    MarginAt Place(std::size_t i) const {
+        return {0, stretch.Blocks[Lane(i)], stretch.First + static_cast<std::uint32_t>(Step(i))};
+    }
+    std::uint64_t Bits() const {
+        std::uint64_t bits = 0;
+        for (std::int32_t e : ends) bits += static_cast<std::uint64_t>(e);
+        return bits;
+    }
+
+    const LaneStretch& stretch;
+    alignas(64) std::int32_t ends[lanes::MaxLanes];
+};
 
 }  // namespace
 
@@ -379,7 +415,7 @@ void AddViterbiMargins(MarginTally& tally, std::span<const std::int32_t> compari
     const auto flag = [&](std::int32_t limit, std::span<std::uint64_t> flags) {
         ViterbiCandidates(comparisons.data(), precoded, data, Raise(limit), flags.data(), n, simd);
     };
-    TakeBelowLimit(tally, n, scratch, block, first, flag, margin);
+    TakeBelowLimit(tally, n, scratch, flag, margin, BlockPlaces(block, first));
     AddSampled(tally, first, n, margin);
 }
 
@@ -399,7 +435,70 @@ void AddThresholdMargins(MarginTally& tally, std::span<const float> samples, Pac
             const float below = static_cast<float>(Raise(limit)) / ThresholdStepsPerUnit;
             ThresholdCandidates(samples.data(), data, below, flags.data(), n, simd);
         };
-        TakeBelowLimit(tally, n, scratch, block, first, flag, margin);
+        TakeBelowLimit(tally, n, scratch, flag, margin, BlockPlaces(block, first));
     }
     AddSampled(tally, first, n, margin);
+}
+
+void AddViterbiMargins(MarginTally& tally, const std::int32_t* comparisons, const LaneStretch& stretch,
+                       std::span<std::uint64_t> scratch, Simd simd) {
+    const LaneSteps steps(stretch);
+    const int lanes = stretch.Lanes;
+    const auto margin = [&](std::size_t i) {
+        const std::size_t k = steps.Step(i);
+        const int l = steps.Lane(i);
+        return ViterbiMargin(comparisons[i], LaneBit(stretch.Precoded, lanes, k, l), LaneBit(stretch.Data, lanes, k, l));
+    };
+    tally.Bits += steps.Bits();
+    const auto flag = [&](std::int32_t limit, std::span<std::uint64_t> flags) {
+        lanes::ViterbiCandidates(comparisons, stretch.Precoded, stretch.Data, static_cast<int>(stretch.Steps),
+                                 Raise(limit), steps.ends, flags.data(), simd);
+    };
+    TakeBelowLimit(tally, stretch.Steps * static_cast<std::size_t>(lanes), scratch, flag, margin,
+                   [&](std::size_t i) { return steps.Place(i); });
+    for (int l = 0; l < lanes; ++l) {
+        AddSampled(tally, stretch.First, static_cast<std::size_t>(steps.ends[l]), [&](std::size_t k) {
+            return margin(k * static_cast<std::size_t>(lanes) + static_cast<std::size_t>(l));
+        });
+    }
+}
+
+void AddThresholdMargins(MarginTally& tally, const float* samples, const std::uint32_t* decided,
+                         const LaneStretch& stretch, std::span<std::uint64_t> scratch, Simd simd) {
+    const LaneSteps steps(stretch);
+    const int lanes = stretch.Lanes;
+    const auto margin = [&](std::size_t i) {
+        return ThresholdMargin(samples[i], LaneBit(stretch.Data, lanes, steps.Step(i), steps.Lane(i)));
+    };
+    tally.Bits += steps.Bits();
+    if (tally.Limit() <= 0) {
+        // Exactly the wrong decisions have margins below 0.
+        for (std::size_t w = 0; 32 * w < stretch.Steps; ++w) {
+            for (int l = 0; l < lanes; ++l) {
+                const std::size_t e = w * static_cast<std::size_t>(lanes) + static_cast<std::size_t>(l);
+                std::uint32_t wrong = decided[e] ^ stretch.Data[e];
+                const std::int64_t end = steps.ends[l] - static_cast<std::int64_t>(32 * w);
+                if (end < 32) wrong &= end <= 0 ? 0u : (1u << end) - 1;
+                for (; wrong != 0; wrong &= wrong - 1) {
+                    const std::size_t i =
+                        (32 * w + static_cast<std::size_t>(std::countr_zero(wrong))) * static_cast<std::size_t>(lanes) + l;
+                    const MarginAt at = steps.Place(i);
+                    tally.Take(margin(i), at.Block, at.Offset);
+                }
+            }
+        }
+    } else {
+        const auto flag = [&](std::int32_t limit, std::span<std::uint64_t> flags) {
+            const float below = static_cast<float>(Raise(limit)) / ThresholdStepsPerUnit;
+            lanes::ThresholdCandidates(samples, stretch.Data, static_cast<int>(stretch.Steps), below, steps.ends,
+                                       flags.data(), simd);
+        };
+        TakeBelowLimit(tally, stretch.Steps * static_cast<std::size_t>(lanes), scratch, flag, margin,
+                       [&](std::size_t i) { return steps.Place(i); });
+    }
+    for (int l = 0; l < lanes; ++l) {
+        AddSampled(tally, stretch.First, static_cast<std::size_t>(steps.ends[l]), [&](std::size_t k) {
+            return margin(k * static_cast<std::size_t>(lanes) + static_cast<std::size_t>(l));
+        });
+    }
 }

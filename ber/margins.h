@@ -179,3 +179,27 @@ void AddThresholdMargins(MarginTally& tally, std::span<const float> samples, Pac
                          std::uint64_t block, std::uint32_t first,
                          std::span<const std::uint32_t> wrong, std::span<std::uint64_t> scratch,
                          Simd simd = BestSimd());
+
+// A stretch of steps of several blocks decided side by side, one a lane
+// (ber/bundle.h): element (k, l) of its arrays, lane l's step k, at
+// k * Lanes + l, and its sent bits 32 to a word in the same layout, from the
+// word that holds step 0. Step k of every lane is offset First + k among its
+// block's counted bits; lane l counts the offsets below Counted[l].
+struct LaneStretch {
+    int Lanes = 0;
+    std::size_t Steps = 0;
+    const std::uint32_t* Precoded = nullptr;
+    const std::uint32_t* Data = nullptr;
+    std::span<const std::uint64_t> Blocks;  // lane l's block; the lanes past its end are idle
+    std::span<const std::uint32_t> Counted;
+    std::uint32_t First = 0;
+};
+
+// The same for a lane stretch on the given lanes (lanes::BundleLanes(simd)
+// of them), the comparisons, samples and decisions in its layout; `scratch`
+// has a word for 64 of its lane steps. The threshold's wrong decisions come
+// from its decided bits.
+void AddViterbiMargins(MarginTally& tally, const std::int32_t* comparisons, const LaneStretch& stretch,
+                       std::span<std::uint64_t> scratch, Simd simd);
+void AddThresholdMargins(MarginTally& tally, const float* samples, const std::uint32_t* decided,
+                         const LaneStretch& stretch, std::span<std::uint64_t> scratch, Simd simd);

@@ -5,7 +5,8 @@
 bool SimdSupported(Simd level) {
 #if defined(__x86_64__)
     switch (level) {
-    case Simd::Portable: return true;
+    case Simd::Portable:
+    case Simd::Sse2: return true;
     case Simd::Avx2: return __builtin_cpu_supports("avx2");
     case Simd::Avx512:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -25,7 +26,7 @@ Simd BestSimd() {
 std::span<const Simd> SupportedSimd() {
     static const std::vector<Simd> supported = [] {
         std::vector<Simd> levels;
-        for (Simd level : {Simd::Portable, Simd::Avx2, Simd::Avx512}) {
+        for (Simd level : {Simd::Portable, Simd::Sse2, Simd::Avx2, Simd::Avx512}) {
             if (SimdSupported(level)) levels.push_back(level);
         }
         return levels;
@@ -36,6 +37,7 @@ std::span<const Simd> SupportedSimd() {
 const char* SimdName(Simd level) {
     switch (level) {
     case Simd::Portable: return "portable";
+    case Simd::Sse2: return "SSE2";
     case Simd::Avx2: return "AVX2";
     case Simd::Avx512: return "AVX-512";
     }

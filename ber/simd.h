@@ -1,6 +1,10 @@
 // The vector instruction sets that the engine's fast kernels have variants
 // for. Every variant gives the same bits as the portable one; the engine uses
 // the widest that the processor offers, and the tests run each in turn.
+// SSE2, which every x86-64 processor has, is the level of the lanes that
+// decide several blocks at once (ber/bundle.h); the kernels without an SSE2
+// variant of their own run their portable code there, which the compiler
+// vectorises for SSE2 anyway.
 #pragma once
 
 #include <span>
@@ -14,7 +18,7 @@
 #define BER_VECTOR_CLONES
 #endif
 
-enum class Simd { Portable, Avx2, Avx512 };
+enum class Simd { Portable, Sse2, Avx2, Avx512 };
 
 // Whether this processor can run `level`.
 bool SimdSupported(Simd level);

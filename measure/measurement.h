@@ -1,7 +1,7 @@
 // A sweep of the error-rate engine run off the window's thread, for a window
 // to show while it grows: the points finished so far and the point under way
 // can be read at any time from the window's thread. Stop answers within the
-// block in work, and the destructor stops the run and waits for it, so that
+// blocks in work, and the destructor stops the run and waits for it, so that
 // no thread outlives its window.
 #pragma once
 

@@ -2,6 +2,7 @@
 // bits, and the Gaussian noise.
 #include "ber/data_bits.h"
 #include "ber/gaussian.h"
+#include "ber/lane_kernels.h"
 #include "ber/philox.h"
 #include "ber/theory.h"
 
@@ -73,8 +74,32 @@ TEST_P(EveryVariant, GaussianChunkIsTheScalarBoxMullerBitForBit) {
     EXPECT_GT(tailPairs, 0) << "the run should reach the tail path";
 }
 
+// Lane l of the lanes' noise is block l's chunk, tails and all; one block's
+// number has both halves set.
+TEST_P(EveryVariant, GaussianLanesGiveEachBlockItsChunk) {
+    SKIP_UNLESS_SUPPORTED();
+    const RandomKey key = PointKey(99, 14.0);
+    const int lanes = lanes::BundleLanes(GetParam());
+    std::vector<std::uint64_t> blocks;
+    for (int l = 0; l < lanes; ++l) blocks.push_back(l == 1 ? 0x500000003ull : 7 * l);
+    std::vector<float> out(static_cast<std::size_t>(lanes) * NoiseChunk), chunkOut(NoiseChunk);
+    int tails = 0;
+    for (std::uint32_t chunk = 0; chunk < 24; ++chunk) {
+        GaussianLanes(key, blocks, chunk, 19.95f, out.data(), GetParam());
+        for (int l = 0; l < lanes; ++l) {
+            GaussianChunk(key, blocks[l], chunk, 19.95f, chunkOut.data(), GetParam());
+            for (int s = 0; s < NoiseChunk; ++s) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(out[s * lanes + l]), std::bit_cast<std::uint32_t>(chunkOut[s]))
+                    << "chunk " << chunk << ", lane " << l << ", sample " << s;
+                tails += std::fabs(chunkOut[s]) > 19.95f * 4.9f;
+            }
+        }
+    }
+    EXPECT_GT(tails, 0) << "the run should reach the tail path";
+}
+
 INSTANTIATE_TEST_SUITE_P(Simd, EveryVariant,
-                         testing::Values(Simd::Portable, Simd::Avx2, Simd::Avx512), Name);
+                         testing::Values(Simd::Portable, Simd::Sse2, Simd::Avx2, Simd::Avx512), Name);
 
 TEST(Gaussian, TheTwoPathsMeetAtTheSeam) {
     // Just below the seam the tail path with a middling tail word gives what

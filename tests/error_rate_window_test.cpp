@@ -2,6 +2,7 @@
 // pr4ber's JSON, its refusals, a run stopped from the window, what it saves
 // and copies, and its place beside the scope.
 #include "ber/block.h"
+#include "ber/bundle.h"
 #include "measure/error_rate_window.h"
 #include "measure/place_beside.h"
 #include "measure/sweep_form.h"
@@ -259,7 +260,7 @@ QString EventsTitle(const ErrorRateWindow& window) {
     return title ? title->text() : QString();
 }
 
-// Stopped from the window, the run ends within the block in work and keeps
+// Stopped from the window, the run ends within the blocks in work and keeps
 // the point it finished, with the counts of the engine's own run of it; the
 // table showed the point under way while it ran.
 TEST(ErrorRateWindow, StopEndsTheRunWithinABlockAndKeepsTheFinishedPoint) {
@@ -284,8 +285,9 @@ TEST(ErrorRateWindow, StopEndsTheRunWithinABlockAndKeepsTheFinishedPoint) {
     QTest::mouseClick(window.StopButton, Qt::LeftButton);
     const std::uint64_t atStop = window.Run().Live().Bits;
     QTRY_VERIFY_WITH_TIMEOUT(!window.Run().Running(), PatientMilliseconds);
-    // Each thread ends the block it had begun, and begins none.
-    EXPECT_LE(window.Run().Live().Bits, atStop + static_cast<std::uint64_t>(window.Run().Result().Threads) * BlockBits);
+    // Each thread ends the bundle of blocks it had begun, and begins none.
+    const auto bundle = static_cast<std::uint64_t>(lanes::BundleLanes(BestSimd())) * BlockBits;
+    EXPECT_LE(window.Run().Live().Bits, atStop + static_cast<std::uint64_t>(window.Run().Result().Threads) * bundle);
 
     const SweepResult result = window.Run().Result();
     ASSERT_EQ(result.Points.size(), 2u);
