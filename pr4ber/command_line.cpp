@@ -97,7 +97,7 @@ const char* const Examples = R"(Examples:
       a long run (hours) down to low error rates, every setting and count in low.json
   pr4ber --snr 14:24:1 --method auto --plot low.png
       Monte Carlo where it counts quickly, importance sampling beyond: the curves
-      down to 1e-20 in about a minute
+      down to 1e-20 in seconds
   pr4ber --snr 20,22,24 --detectors viterbi --method importance --precision 0.05
       the Viterbi detector near 1e-11, 1e-15 and 1e-20, each to +-5 %, in seconds
   pr4ber --config low.json
