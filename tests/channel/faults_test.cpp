@@ -1,6 +1,7 @@
 // The faults of the Channel menu in the scope's frame, and what they do to the
 // two detectors.
 #include "channel/channel.h"
+#include "tests/support/modulo.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-int Mod(int a, int m) { return ((a % m) + m) % m; }
 
 // Frame time of sample n, in bit periods: t = k at the bit instant of data
 // bit k.

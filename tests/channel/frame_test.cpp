@@ -1,6 +1,7 @@
 // One frame of the simulated PR4 channel, drawn into the surface's trace bitmap.
 #include "channel/channel.h"
 #include "surface/Ximage3.h"
+#include "tests/support/modulo.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,6 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
-
-int Mod(int a, int m) { return ((a % m) + m) % m; }
 
 // A trace bitmap on a real surface, as the window sizes it.
 class Frame : public testing::Test {

@@ -1,5 +1,6 @@
 // The streaming scope and the sliding-window detector, on a guarded trace bitmap.
 #include "channel/channel.h"
+#include "tests/support/modulo.h"
 #include "tests/support/test_bitmap.h"
 #include "tests/support/trace_digits.h"
 
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-int Mod(int a, int m) { return ((a % m) + m) % m; }
 
 // ---------------------------------------------------------------------------
 // The decision rule
