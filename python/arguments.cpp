@@ -2,8 +2,6 @@
 
 #include "pr4ber/command_line.h"
 
-#include <pybind11/numpy.h>
-
 #include <string>
 
 namespace py = pybind11;
@@ -40,7 +38,9 @@ std::string TypeName(py::handle value) { return py::str(py::type::handle_of(valu
 // shortest form that reads back the same (Python's repr), a string as it is.
 std::string ScalarText(const OptionArgument& argument, py::handle value) {
     if (py::isinstance<py::str>(value)) return value.cast<std::string>();
-    if (py::isinstance<py::bool_>(value) || py::isinstance(value, py::module_::import("numpy").attr("bool_"))) {
+    // numpy's booleans by name: looking numpy up would cost a run that has no
+    // use for it the import.
+    if (py::isinstance<py::bool_>(value) || TypeName(value) == "bool_") {
         throw py::type_error(std::string(argument.Option) + " takes a number, not a bool");
     }
     if (py::hasattr(value, "__index__")) return py::str(py::int_(py::reinterpret_borrow<py::object>(value)));
