@@ -113,8 +113,12 @@ public:
         }
     }
 
-    void Close() {
-        if (bar_) bar_.attr("close")();
+    // Ends the bar, or the line, at the points that finished.
+    void Close(std::size_t finished) {
+        if (bar_) {
+            bar_.attr("n") = finished;
+            bar_.attr("close")();
+        }
         if (stderr_) {
             stderr_.attr("write")("\r\x1b[K");
             stderr_.attr("flush")();
@@ -217,11 +221,11 @@ SweepResult RunInPython(const RunSettings& settings, const py::object& progress)
         }
     } catch (...) {
         stopAndJoin();
-        reporter.Close();
+        reporter.Close(finished);
         throw;
     }
     stopAndJoin();
-    reporter.Close();
+    reporter.Close(finished);
     if (failure) std::rethrow_exception(failure);
     result.Points = std::move(points);
     result.Interrupted = !result.Points.empty() && !result.Points.back().Complete();

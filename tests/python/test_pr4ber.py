@@ -174,6 +174,13 @@ def test_ctrl_c_during_a_run_returns_the_points_finished_and_the_one_cut_short()
     assert calls[-1]["bits"] > 0 and set(calls[-1]["errors"]) == {"sliding", "threshold", "viterbi"}
 
 
+def test_progress_true_draws_a_tqdm_bar_that_ends_at_the_points_run(capsys):
+    pytest.importorskip("tqdm")
+    pr4ber.run(snr=[14, 15], max_bits=1e6, threads=2, progress=True)
+    bar = capsys.readouterr().err.split("\r")[-1]
+    assert bar.startswith("pr4ber: 100%") and "2/2" in bar
+
+
 def test_an_exception_in_the_progress_callable_stops_the_run_and_propagates():
     def fail(info):
         raise RuntimeError("seen enough")
