@@ -1,6 +1,6 @@
 #include "python/arguments.h"
 
-#include "pr4ber/command_line.h"
+#include "results/rules.h"
 
 #include <string>
 

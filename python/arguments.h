@@ -3,7 +3,7 @@
 // parsing and checks, so a bad value gets the command line's message.
 #pragma once
 
-#include "pr4ber/settings.h"
+#include "results/settings.h"
 
 #include <pybind11/pybind11.h>
 

@@ -1,6 +1,6 @@
 // The module `pr4ber`: the error-rate engine from Python.
-#include "pr4ber/errors.h"
-#include "pr4ber/settings.h"
+#include "results/errors.h"
+#include "results/settings.h"
 #include "python/bindings.h"
 
 namespace py = pybind11;

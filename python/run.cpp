@@ -1,14 +1,15 @@
 // run(), load(), and the Settings and Result classes: a sweep of the engine
 // from Python, its settings read by the command line's rules and its result
 // the plain SweepResult that pr4ber's table, CSV and JSON come from.
-#include "pr4ber/command_line.h"
-#include "pr4ber/csv_file.h"
-#include "pr4ber/json_file.h"
-#include "pr4ber/output_file.h"
-#include "pr4ber/process_team.h"
-#include "pr4ber/progress.h"
-#include "pr4ber/sweep_result.h"
-#include "pr4ber/table.h"
+#include "results/rules.h"
+#include "ber/run/point.h"
+#include "results/csv_file.h"
+#include "results/json_file.h"
+#include "results/output_file.h"
+#include "ber/engine/cores.h"
+#include "results/progress_line.h"
+#include "results/sweep_result.h"
+#include "results/table.h"
 #include "python/arguments.h"
 #include "python/bindings.h"
 

@@ -2,10 +2,11 @@
 // numpy arrays, and its error counter over any decisions, so that a detector
 // written in Python is measured on the very samples, and by the very count,
 // that the engine's are.
-#include "ber/block.h"
-#include "ber/error_counter.h"
-#include "ber/interval.h"
-#include "ber/theory.h"
+#include "ber/blocks/block.h"
+#include "ber/counting/error_counter.h"
+#include "ber/counting/interval.h"
+#include "ber/engine/engine.h"
+#include "ber/theory/theory.h"
 #include "python/arguments.h"
 #include "python/bindings.h"
 
