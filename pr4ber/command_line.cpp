@@ -16,10 +16,6 @@
 
 namespace {
 
-int ToInt(std::uint64_t value) {
-    return static_cast<int>(std::min<std::uint64_t>(value, std::numeric_limits<int>::max()));
-}
-
 const char* const Examples = R"(Examples:
   pr4ber
       the scope's eight SNR levels, all three detectors, 100 errors each
@@ -151,78 +147,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     try {
         app.parse(argc, argv);
         const auto given = [](const CLI::Option* o) { return o->count() > 0; };
-        RunSettings s;
-        if (given(configOption)) s = ReadRunConfig(config);
-        EngineSettings& e = s.Engine;
-        FaultSettings& f = e.Faults;
-
-        if (given(snrOption)) s.SnrDb = ParseSnrList("--snr", snr);
-        if (given(detectorsOption)) e.Detectors = ParseDetectors("--detectors", detectors);
-        if (given(delayOption)) e.ViterbiDelay = ToInt(ParseCount("--viterbi-delay", viterbiDelay));
-        if (given(methodOption)) {
-            const std::optional<SamplingMethod> chosen = ParseMethod(Trim(method));
-            if (!chosen) {
-                throw UsageError("--method: unknown method '" + method + "' (choose from " + MethodChoices + ")");
-            }
-            e.Method = *chosen;
+        OptionTexts texts;
+        const std::pair<CLI::Option*, const std::string*> valued[] = {
+            {configOption, &config},       {snrOption, &snr},           {detectorsOption, &detectors},
+            {delayOption, &viterbiDelay},  {methodOption, &method},     {precisionOption, &precision},
+            {errorsOption, &errors},       {maxBitsOption, &maxBits},   {maxTimeOption, &maxTime},
+            {seedOption, &seed},           {threadsOption, &threads},   {batchOption, &batchBlocks},
+            {dcOption, &dcOffset},         {wanderOption, &wander},     {asperityOption, &asperity},
+            {phaseOption, &phase},         {channelOption, &channel},   {densityOption, &density},
+            {tapsOption, &equaliserTaps},  {jitterOption, &jitter}};
+        for (const auto& [o, value] : valued) {
+            if (given(o)) texts.emplace_back(o->get_name(), *value);
         }
-        if (given(precisionOption)) {
-            e.Precision = ParseReal("--precision", precision);
-            if (!(e.Precision > 0 && e.Precision < 1)) {
-                throw UsageError("--precision " + Trim(precision) + " must lie between 0 and 1 (0.1 is +-10 %)");
-            }
-        }
-        if (given(errorsOption)) {
-            if (e.Method != SamplingMethod::MonteCarlo) {
-                throw UsageError(std::string("--errors: --method ") + SamplingMethodName(e.Method) +
-                                 " stops at --precision, not at a number of errors");
-            }
-            if (given(precisionOption)) throw UsageError("--errors and --precision are two ways to stop a point; give one");
-            e.TargetErrors = ParseCount("--errors", errors);
-            e.Precision = 0;
-        }
-        if (e.Method != SamplingMethod::MonteCarlo && e.Precision == 0) e.Precision = DefaultPrecision;
-        if (given(maxBitsOption)) e.MaxBits = ParseCount("--max-bits", maxBits);
-        if (given(maxTimeOption)) e.MaxSeconds = ParseReal("--max-time", maxTime);
-        if (given(seedOption)) {
-            const std::uint64_t value = ParseCount("--seed", seed);
-            if (value > std::numeric_limits<std::uint32_t>::max()) {
-                throw UsageError("--seed " + seed + " lies outside 0 to 4294967295");
-            }
-            e.Seed = static_cast<std::uint32_t>(value);
-        }
-        if (given(threadsOption)) e.Threads = ToInt(ParseCount("--threads", threads));
-        if (given(batchOption)) e.MaxBatchBlocks = ToInt(ParseCount("--batch-blocks", batchBlocks));
-        if (given(stopOption)) s.StopAtZero = stopAtZero;
-        if (given(dcOption)) f.DcOffset = ParseReal("--dc-offset", dcOffset);
-        if (given(wanderOption)) {
-            const auto v = ParseTuple("--wander", wander, 2, "AMPLITUDE,PERIOD");
-            f.WanderAmplitude = v[0];
-            f.WanderPeriod = v[1];
-        }
-        if (given(asperityOption)) {
-            const auto v = ParseTuple("--asperity", asperity, 3, "AMPLITUDE,TAU,SPACING");
-            f.AsperityAmplitude = v[0];
-            f.AsperityTau = v[1];
-            f.AsperitySpacing = v[2];
-        }
-        if (given(phaseOption)) f.SamplingPhase = ParseReal("--phase", phase);
-        ReadChannel& c = e.Channel;
-        if (given(channelOption)) {
-            if (channel == "ideal") {
-                c.Model = ChannelModel::Ideal;
-            } else if (channel == "lorentzian") {
-                c.Model = ChannelModel::Lorentzian;
-            } else {
-                throw UsageError("--channel: unknown channel '" + channel + "' (choose from ideal, lorentzian)");
-            }
-        }
-        if (given(densityOption)) c.Density = ParseReal("--density", density);
-        if (given(tapsOption)) c.EqualiserTaps = ToInt(ParseCount("--equaliser-taps", equaliserTaps));
-        if (given(jitterOption)) c.Jitter = ParseReal("--jitter", jitter);
-        for (const CLI::Option* o : {densityOption, tapsOption, jitterOption}) {
-            if (given(o) && !c.Lorentzian()) throw UsageError(o->get_name() + " applies to --channel lorentzian only");
-        }
+        if (given(stopOption) && stopAtZero) texts.emplace_back("--stop-at-zero", "");
+        RunSettings s = SettingsFromOptions(texts);
 
         for (const CLI::Option* o : fileOptions) {
             if (given(o) && o->as<std::string>().empty()) throw UsageError(o->get_name() + ": the file name is empty");

@@ -2,10 +2,12 @@
 
 #include "ber/importance/importance.h"
 #include "results/format.h"
+#include "results/json_file.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -215,3 +217,92 @@ void CheckRunSettings(const RunSettings& s) {
     if (const std::string fault = CheckSettings(e); !fault.empty()) throw UsageError(fault);
 }
 
+namespace {
+
+int ToInt(std::uint64_t value) {
+    return static_cast<int>(std::min<std::uint64_t>(value, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+RunSettings SettingsFromOptions(const OptionTexts& options) {
+    const auto text = [&](std::string_view name) -> const std::string* {
+        const auto found = std::find_if(options.rbegin(), options.rend(),
+                                        [&](const auto& option) { return option.first == name; });
+        return found == options.rend() ? nullptr : &found->second;
+    };
+    RunSettings s;
+    if (const std::string* config = text("--config")) s = ReadRunConfig(*config);
+    EngineSettings& e = s.Engine;
+    FaultSettings& f = e.Faults;
+
+    if (const std::string* snr = text("--snr")) s.SnrDb = ParseSnrList("--snr", *snr);
+    if (const std::string* detectors = text("--detectors")) e.Detectors = ParseDetectors("--detectors", *detectors);
+    if (const std::string* delay = text("--viterbi-delay")) e.ViterbiDelay = ToInt(ParseCount("--viterbi-delay", *delay));
+    if (const std::string* method = text("--method")) {
+        const std::optional<SamplingMethod> chosen = ParseMethod(Trim(*method));
+        if (!chosen) {
+            throw UsageError("--method: unknown method '" + *method + "' (choose from " + MethodChoices + ")");
+        }
+        e.Method = *chosen;
+    }
+    const std::string* precision = text("--precision");
+    if (precision) {
+        e.Precision = ParseReal("--precision", *precision);
+        if (!(e.Precision > 0 && e.Precision < 1)) {
+            throw UsageError("--precision " + Trim(*precision) + " must lie between 0 and 1 (0.1 is +-10 %)");
+        }
+    }
+    if (const std::string* errors = text("--errors")) {
+        if (e.Method != SamplingMethod::MonteCarlo) {
+            throw UsageError(std::string("--errors: --method ") + SamplingMethodName(e.Method) +
+                             " stops at --precision, not at a number of errors");
+        }
+        if (precision) throw UsageError("--errors and --precision are two ways to stop a point; give one");
+        e.TargetErrors = ParseCount("--errors", *errors);
+        e.Precision = 0;
+    }
+    if (e.Method != SamplingMethod::MonteCarlo && e.Precision == 0) e.Precision = DefaultPrecision;
+    if (const std::string* maxBits = text("--max-bits")) e.MaxBits = ParseCount("--max-bits", *maxBits);
+    if (const std::string* maxTime = text("--max-time")) e.MaxSeconds = ParseReal("--max-time", *maxTime);
+    if (const std::string* seed = text("--seed")) {
+        const std::uint64_t value = ParseCount("--seed", *seed);
+        if (value > std::numeric_limits<std::uint32_t>::max()) {
+            throw UsageError("--seed " + *seed + " lies outside 0 to 4294967295");
+        }
+        e.Seed = static_cast<std::uint32_t>(value);
+    }
+    if (const std::string* threads = text("--threads")) e.Threads = ToInt(ParseCount("--threads", *threads));
+    if (const std::string* batch = text("--batch-blocks")) e.MaxBatchBlocks = ToInt(ParseCount("--batch-blocks", *batch));
+    if (text("--stop-at-zero")) s.StopAtZero = true;
+    if (const std::string* dcOffset = text("--dc-offset")) f.DcOffset = ParseReal("--dc-offset", *dcOffset);
+    if (const std::string* wander = text("--wander")) {
+        const auto v = ParseTuple("--wander", *wander, 2, "AMPLITUDE,PERIOD");
+        f.WanderAmplitude = v[0];
+        f.WanderPeriod = v[1];
+    }
+    if (const std::string* asperity = text("--asperity")) {
+        const auto v = ParseTuple("--asperity", *asperity, 3, "AMPLITUDE,TAU,SPACING");
+        f.AsperityAmplitude = v[0];
+        f.AsperityTau = v[1];
+        f.AsperitySpacing = v[2];
+    }
+    if (const std::string* phase = text("--phase")) f.SamplingPhase = ParseReal("--phase", *phase);
+    ReadChannel& c = e.Channel;
+    if (const std::string* channel = text("--channel")) {
+        if (*channel == "ideal") {
+            c.Model = ChannelModel::Ideal;
+        } else if (*channel == "lorentzian") {
+            c.Model = ChannelModel::Lorentzian;
+        } else {
+            throw UsageError("--channel: unknown channel '" + *channel + "' (choose from ideal, lorentzian)");
+        }
+    }
+    if (const std::string* density = text("--density")) c.Density = ParseReal("--density", *density);
+    if (const std::string* taps = text("--equaliser-taps")) c.EqualiserTaps = ToInt(ParseCount("--equaliser-taps", *taps));
+    if (const std::string* jitter = text("--jitter")) c.Jitter = ParseReal("--jitter", *jitter);
+    for (const char* name : {"--density", "--equaliser-taps", "--jitter"}) {
+        if (text(name) && !c.Lorentzian()) throw UsageError(std::string(name) + " applies to --channel lorentzian only");
+    }
+    return s;
+}

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The pieces, each throwing UsageError with `what` (an option's name) in
@@ -22,6 +23,17 @@ std::vector<double> ParseSnrList(const std::string& what, const std::string& tex
 // The same form for any quantity, each value within low to high `unit`.
 std::vector<double> ParseValueList(const std::string& what, const std::string& text, double low, double high,
                                    const std::string& unit);
+
+// The options given, each by its name ("--snr") with its text as typed, in
+// the order given (a flag with an empty text).
+using OptionTexts = std::vector<std::pair<std::string, std::string>>;
+
+// The run settings that the options make, from those of "--config" where it
+// is given, each value parsed and the rules between options applied (a
+// --density on the ideal channel, --errors beside --precision); the outputs
+// aside. The command line's reading of its options, and the Python module's
+// of its keyword arguments. CheckRunSettings still has to follow.
+RunSettings SettingsFromOptions(const OptionTexts& options);
 
 // The ranges of every setting, whether it came from the command line or from
 // a JSON file; the messages name the options.

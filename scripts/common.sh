@@ -33,10 +33,16 @@ ensure_packages() {
 # (QCustomPlot, and Qt's SVG module for .svg plots), the engine's
 # counter-based random numbers (Random123), Open MPI, with whose mpirun
 # several processes share a run, and Eigen for the equaliser's linear solve.
+# The Python module pr4ber adds Python's development files, pybind11 and
+# numpy, whose arrays it returns.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxcb1-dev
                 librandom123-dev libcli11-dev nlohmann-json3-dev libqcustomplot-dev qt6-svg-dev
-                libopenmpi-dev openmpi-bin libeigen3-dev)
+                libopenmpi-dev openmpi-bin libeigen3-dev
+                python3-dev pybind11-dev python3-pybind11 python3-numpy)
 # The package test adds CPack's Debian tools (dpkg-shlibdeps, file), the
-# desktop-entry validator and groff for the manual pages.
+# desktop-entry validator and groff for the manual pages. The module's tests
+# run under pytest, with pandas and tqdm for its tables and progress bar, and
+# its example notebook under nbconvert with matplotlib and a Python kernel.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth imagemagick xdotool x11-utils fonts-dejavu-core
-               dpkg-dev file desktop-file-utils groff-base)
+               dpkg-dev file desktop-file-utils groff-base
+               python3-pytest python3-pandas python3-tqdm jupyter-nbconvert python3-matplotlib python3-ipykernel)

@@ -149,6 +149,7 @@ BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits, ErrorDetail
         const int n = std::min(PassSamples, BlockSamples - start);
         const std::span<float> pass(samples_.data() + start, n);
         source_.Pass(start, pass);
+        if (!noise_.empty()) std::ranges::copy(source_.PassNoise(n), noise_.begin() + start);
         for (int d = 0; d < DetectorKinds; ++d) {
             if (!detectors_[d]) continue;
             if (detail && d == static_cast<int>(DetectorKind::Viterbi)) {

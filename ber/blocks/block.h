@@ -77,6 +77,9 @@ public:
     std::span<const std::uint64_t> DataWords() const { return dataWords_; }
     std::span<const std::uint64_t> PrecodedWords() const { return precodedWords_; }
     std::span<const std::uint8_t> Data() const { return {data_.data(), BlockSamples}; }
+    // The noise added to the last pass's samples (before the equaliser on
+    // the Lorentzian channel).
+    std::span<const float> PassNoise(int n) const { return {noise_.data(), static_cast<std::size_t>(n)}; }
 
 private:
     PointPlan plan_;
@@ -107,6 +110,12 @@ public:
     std::span<const std::uint8_t> Data() const { return source_.Data(); }
     std::span<const float> Samples() const { return samples_; }
     std::span<const std::uint8_t> Decisions(DetectorKind kind) const;
+    // The last block's written (precoded) bits, 64 to a word, as the data.
+    std::span<const std::uint64_t> PrecodedWords() const { return source_.PrecodedWords(); }
+    // With KeepNoise, every block keeps its noise, Noise() alongside
+    // Samples(): for those who look at the samples, not for the counts.
+    void KeepNoise() { noise_.resize(BlockSamples); }
+    std::span<const float> Noise() const { return noise_; }
 
 private:
     // Adds the Viterbi detector's margins of the counted bits among the
@@ -117,6 +126,7 @@ private:
     Simd simd_;
     BlockSource source_;
     std::vector<float> samples_;
+    std::vector<float> noise_;  // empty unless kept
     std::array<std::unique_ptr<Detector>, DetectorKinds> detectors_;
     std::array<std::vector<std::uint8_t>, DetectorKinds> decided_;
     std::vector<std::int32_t> comparisons_;  // the Viterbi detector's, for its margins

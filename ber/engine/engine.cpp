@@ -180,6 +180,19 @@ int Engine::Threads() const { return pool_->Workers(); }
 
 void Engine::RunOnWorkers(const std::function<void(int)>& job) { pool_->Run(job); }
 
+PointPlan MonteCarloPlan(const EngineSettings& settings, double snrDb,
+                         const std::array<bool, DetectorKinds>& detectors) {
+    PointPlan plan;
+    plan.Key = PointKey(settings.Seed, snrDb);
+    plan.Sigma = static_cast<float>(SigmaForSnr(snrDb));
+    plan.Faults = settings.Faults;
+    plan.Detectors = detectors;
+    plan.ViterbiDelay = settings.ViterbiDelay;
+    plan.Channel = settings.Channel;
+    if (plan.Channel.Lorentzian()) plan.EqualiserDesign = DesignEqualiser(plan.Channel, SigmaForSnr(snrDb));
+    return plan;
+}
+
 PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorKinds>& detectors,
                                   const RunControl& control) {
     using Clock = std::chrono::steady_clock;
@@ -190,15 +203,8 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
     result.SnrDb = snrDb;
     result.Sigma = SigmaForSnr(snrDb);
 
-    PointPlan plan;
-    plan.Key = PointKey(settings_.Seed, snrDb);
-    plan.Sigma = static_cast<float>(result.Sigma);
-    plan.Faults = settings_.Faults;
-    plan.Detectors = detectors;
-    plan.ViterbiDelay = settings_.ViterbiDelay;
-    plan.Channel = settings_.Channel;
+    const PointPlan plan = MonteCarloPlan(settings_, snrDb, detectors);
     if (plan.Channel.Lorentzian()) {
-        plan.EqualiserDesign = DesignEqualiser(plan.Channel, result.Sigma);
         result.Lorentzian = LorentzianPoint{plan.EqualiserDesign, MatchedFilterDistance(plan.Channel.Density),
                                             plan.Channel.Jitter};
     }

@@ -130,6 +130,11 @@ struct RunControl {
     const Cooperation* Team = nullptr;
 };
 
+// What every block of a Monte Carlo point at `snrDb` shares, for the
+// detectors chosen in `detectors`: its key, noise, faults and channel.
+PointPlan MonteCarloPlan(const EngineSettings& settings, double snrDb,
+                         const std::array<bool, DetectorKinds>& detectors);
+
 class Engine {
 public:
     // Throws std::invalid_argument with CheckSettings' text on bad settings.

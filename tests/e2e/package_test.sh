@@ -4,11 +4,15 @@
 # checks the desktop entry and the manual pages, and that pr4ber's page names
 # every option its --help names.
 #
-#   package_test.sh BUILD_DIR VERSION
+# With a Python interpreter, checks the Python module too: it is in the
+# package where that interpreter looks, and measures from the unpacked tree.
+#
+#   package_test.sh BUILD_DIR VERSION [PYTHON]
 set -euo pipefail
 
 build=$(realpath "$1")
 version=$2
+python=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/checks.sh"
@@ -27,6 +31,13 @@ for path in /usr/bin/pr4scope /usr/bin/pr4ber \
     /usr/share/doc/pr4scope/docs/measure.png; do
     check "the package holds $path" grep -qx "$path" "$work/contents"
 done
+if [ -n "$python" ]; then
+    # Where Debian's python3 looks, under /usr: a folder of its sys.path.
+    module_dir=$("$python" -c 'import sys; print(f"/usr/lib/python3.{sys.version_info.minor}/dist-packages")')
+    module=$module_dir/pr4ber$("$python" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+    check "the package holds the Python module $module" grep -qx "$module" "$work/contents"
+    check "which is on the interpreter's path" "$python" -c "import sys; assert '$module_dir' in sys.path"
+fi
 check "the package holds nothing outside /usr" [ -z "$(grep -v '^/usr' "$work/contents" | grep -vx '/')" ]
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -46,6 +57,20 @@ check "the unpacked pr4ber gives its help" grep -q "^Usage: pr4ber" "$work/help"
 check "the unpacked pr4ber measures" \
     "$pr4ber" --snr 14 --max-bits 70000 --threads 1 --quiet --csv "$work/run.csv"
 check "and writes its file" grep -q "^14,.*,threshold," "$work/run.csv"
+
+if [ -n "$python" ]; then
+    recommends=$(field Recommends)
+    check "it recommends python3 and numpy for the module" grep -q "python3-numpy" <<<"$recommends"
+    check "the unpacked Python module measures as the unpacked pr4ber does" "$python" -c "
+import csv, sys
+sys.path.insert(0, '$work/root$module_dir')
+import pr4ber
+assert pr4ber.__file__.startswith('$work/root'), pr4ber.__file__
+result = pr4ber.run(snr=[14], max_bits=70000, threads=1)
+rows = [row for row in csv.DictReader(open('$work/run.csv')) if row['detector'] == 'threshold']
+assert int(result.errors['threshold'][0]) == int(rows[0]['errors']) > 0, (result.errors, rows)
+"
+fi
 
 check "the desktop entry is valid" desktop-file-validate "$work/root/usr/share/applications/pr4scope.desktop"
 
