@@ -122,10 +122,6 @@ std::string CheckSettings(const EngineSettings& s) {
         if (s.PrTarget.Designed() && !s.Channel.Lorentzian()) {
             return "a designed target needs a channel to be designed for: the Lorentzian channel";
         }
-        if (s.Channel.Lorentzian()) {
-            // Until the equaliser is designed toward other targets.
-            return "the Lorentzian channel's equaliser shapes the readback toward PR4 only";
-        }
     }
     if (s.TargetErrors < 1) return "the error target must be at least 1";
     if (s.MaxBits < 1) return "the bit limit must be at least 1";
@@ -220,7 +216,8 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
     plan.Channel = settings_.Channel;
     plan.PrTarget = settings_.PrTarget;
     if (plan.Channel.Lorentzian()) {
-        plan.EqualiserDesign = DesignEqualiser(plan.Channel, result.Sigma);
+        plan.EqualiserDesign = DesignEqualiser(plan.Channel, result.Sigma, plan.PrTarget);
+        if (plan.PrTarget.Designed()) plan.PrTarget.Taps = plan.EqualiserDesign.TargetTaps;
         result.Lorentzian = LorentzianPoint{plan.EqualiserDesign, MatchedFilterDistance(plan.Channel.Density),
                                             plan.Channel.Jitter};
     }

@@ -1,5 +1,6 @@
 #include "pr4ber/command_line.h"
 
+#include "ber/detectors/target_viterbi.h"
 #include "ber/importance.h"
 #include "pr4ber/format.h"
 #include "pr4ber/json_file.h"
@@ -193,6 +194,23 @@ void CheckRunSettings(const RunSettings& s) {
     }
     const EngineSettings& e = s.Engine;
     if (ChosenDetectors(e).empty()) throw UsageError("--detectors: no detector chosen");
+    if (!e.PrTarget.IsPr4()) {
+        const std::string name = TargetName(e.PrTarget);
+        if (e.Detectors[static_cast<int>(DetectorKind::SlidingWindow)] ||
+            e.Detectors[static_cast<int>(DetectorKind::Threshold)]) {
+            throw UsageError("--detectors: the sliding window and the fixed threshold decide PR4's levels only; "
+                             "--target " + name + " takes --detectors viterbi");
+        }
+        CheckRange("--viterbi-delay", e.ViterbiDelay, 0, TargetViterbiDetector::MaxDelay,
+                   " bits with --target " + name);
+        if (e.PrTarget.Designed() && !e.Channel.Lorentzian()) {
+            throw UsageError("--target " + name + " is designed for a channel: give --channel lorentzian");
+        }
+        if (e.Method != SamplingMethod::MonteCarlo) {
+            throw UsageError("--method " + std::string(SamplingMethodName(e.Method)) + " measures --target pr4 only");
+        }
+        if (e.Faults.HasSamplingPhase()) throw UsageError("--phase is a fault of --target pr4 only");
+    }
     CheckRange("--viterbi-delay", e.ViterbiDelay, 0, ViterbiDetector::MaxDelay, " bits");
     CheckRange("--errors", static_cast<double>(e.TargetErrors), 1, static_cast<double>(MaxErrorsLimit));
     CheckRange("--max-bits", static_cast<double>(e.MaxBits), 1, static_cast<double>(MaxBitsLimit));
@@ -276,7 +294,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     std::string snr, detectors, viterbiDelay, errors, maxBits, maxTime, seed, threads, batchBlocks;
     std::string dcOffset, wander, asperity, phase, csv, json, plot, plotSize, config, eventsPlot, eventsSnr;
     std::string method, precision;
-    std::string channel, density, equaliserTaps, jitter;
+    std::string channel, density, equaliserTaps, jitter, target;
     bool stopAtZero = false, quiet = false, progress = false;
     const EngineSettings defaults;
 
@@ -329,6 +347,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     CLI::Option* channelOption = option("--channel", channel, "MODEL",
         "ideal (the PR4 levels plus white noise, the default) or lorentzian (Lorentzian transitions "
         "sampled at the bit instants, through an MMSE equaliser to PR4)");
+    CLI::Option* targetOption = option("--target", target, "NAME",
+        "the Viterbi detector's target, and the ideal channel's levels: pr4 (1 - D^2, the default), epr4 "
+        "((1 - D)(1 + D)^2), e2pr4 ((1 - D)(1 + D)^3), or gpr:N, N = 3 to 6 taps designed with the "
+        "equaliser for --channel lorentzian; other targets than pr4 are decided by the Viterbi detector alone");
     CLI::Option* densityOption = option("--density", density, "D",
         "lorentzian: the density PW50/T, 0.5 to 4 (default " + Shortest(defaults.Channel.Density) + ")");
     CLI::Option* tapsOption = option("--equaliser-taps", equaliserTaps, "N",
@@ -426,6 +448,17 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             } else {
                 throw UsageError("--channel: unknown channel '" + channel + "' (choose from ideal, lorentzian)");
             }
+        }
+        if (given(targetOption)) {
+            const std::optional<Target> chosen = ParseTarget(Trim(target));
+            if (!chosen) {
+                throw UsageError("--target: unknown target '" + target +
+                                 "' (choose from pr4, epr4, e2pr4, gpr:3 to gpr:6)");
+            }
+            e.PrTarget = *chosen;
+            // Another target has its own delay and, unless told, its detector alone.
+            if (!given(delayOption)) e.ViterbiDelay = DefaultViterbiDelay(e.PrTarget);
+            if (!given(detectorsOption) && !e.PrTarget.IsPr4()) e.Detectors = {false, false, true};
         }
         if (given(densityOption)) c.Density = ParseReal("--density", density);
         if (given(tapsOption)) c.EqualiserTaps = ToInt(ParseCount("--equaliser-taps", equaliserTaps));

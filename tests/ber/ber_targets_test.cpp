@@ -138,7 +138,7 @@ TEST(ErrorEvents, CountedRatesFollowTheUnionBound) {
         settings.PrTarget = t;
         settings.Detectors = {false, false, true};
         settings.ViterbiDelay = DefaultViterbiDelay(t);
-        settings.TargetErrors = 300;
+        settings.TargetErrors = 600;
         settings.MaxBits = 100'000'000;
         Engine engine(settings);
         for (double bound : {2e-4, 2e-5}) {
@@ -180,5 +180,62 @@ TEST(Targets, EngineRefusesWhatOnlyPr4Has) {
     epr4.ViterbiDelay = 64;
     EXPECT_NE(CheckSettings(epr4), "");
 }
+
+}  // namespace
+
+namespace {
+
+ReadChannel LorentzianAt(double density) {
+    ReadChannel c;
+    c.Model = ChannelModel::Lorentzian;
+    c.Density = density;
+    return c;
+}
+
+// The designed target is the best monic target of its length: no fixed one
+// of as many taps leaves the equaliser a smaller error.
+TEST(DesignedTargets, LeaveNoMoreErrorThanTheFixedTargetsOfTheirLength) {
+    for (double density : {2.0, 3.0}) {
+        const ReadChannel c = LorentzianAt(density);
+        const double sigma = SigmaForSnr(26);
+        const Equaliser epr4 = DesignEqualiser(c, sigma, Epr4Target());
+        const Equaliser gpr4 = DesignEqualiser(c, sigma, DesignedTarget(4));
+        const Equaliser e2pr4 = DesignEqualiser(c, sigma, E2pr4Target());
+        const Equaliser gpr5 = DesignEqualiser(c, sigma, DesignedTarget(5));
+        EXPECT_EQ(gpr4.TargetTaps[0], 1);
+        EXPECT_EQ(gpr4.TargetTaps.size(), 4u);
+        EXPECT_LE(gpr4.MeanSquaredError, epr4.MeanSquaredError * (1 + 1e-9)) << density;
+        EXPECT_LE(gpr5.MeanSquaredError, e2pr4.MeanSquaredError * (1 + 1e-9)) << density;
+        // The error is the equalised noise and the residual interference.
+        EXPECT_NEAR(epr4.MeanSquaredError,
+                    sigma * sigma * epr4.NoiseEnhancement + epr4.ResidualIsiRms * epr4.ResidualIsiRms,
+                    0.02 * epr4.MeanSquaredError)
+            << density;
+    }
+}
+
+class EveryLorentzianTarget : public testing::TestWithParam<TargetCase> {};
+
+// 1e7 noiseless bits of the Lorentzian channel at density 2, each target's
+// equaliser designed for 30 dB.
+TEST_P(EveryLorentzianTarget, NoiselessChannelMakesNoError) {
+    PointPlan plan;
+    plan.Sigma = 0;
+    plan.Detectors = {false, false, true};
+    plan.Channel = LorentzianAt(2);
+    plan.PrTarget = GetParam().target;
+    plan.EqualiserDesign = DesignEqualiser(plan.Channel, SigmaForSnr(30), plan.PrTarget);
+    plan.PrTarget.Taps = plan.EqualiserDesign.TargetTaps;
+    plan.ViterbiDelay = DefaultViterbiDelay(plan.PrTarget);
+    BlockSimulator simulator(plan);
+    BlockTally total;
+    for (std::uint64_t block = 0; total.Bits < 10'000'000; ++block) total += simulator.Run(block);
+    EXPECT_EQ(total.Detectors[2].Errors, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, EveryLorentzianTarget,
+                         testing::Values(TargetCase{"pr4", Pr4Target()}, TargetCase{"epr4", Epr4Target()},
+                                         TargetCase{"e2pr4", E2pr4Target()}, TargetCase{"gpr5", DesignedTarget(5)}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
