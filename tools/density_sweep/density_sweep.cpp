@@ -5,14 +5,14 @@
 // within a fifth of a dB; the SNR is then read off the straight line through
 // the bracket's two rates on a logarithmic scale.
 //
-//   density_sweep --densities 1:3.5:0.25 --plot docs/density.png
+//   density_sweep --densities 1:3.5:0.25 --plot docs/density-detectors.png
 //
 // prints a Markdown table of the SNRs, with the equaliser's noise
 // enhancement at the Viterbi detector's SNR, and draws the picture. With
 // --targets it measures the Viterbi detector of each target instead (its
 // equaliser designed toward it), beside the matched-filter bound:
 //
-//   density_sweep --densities 1:4:0.5 --targets pr4,epr4,e2pr4,gpr:5 --plot docs/density.png
+//   density_sweep --densities 1.5:3.5:0.5 --targets pr4,epr4,e2pr4,gpr:5 --plot docs/density.png
 #include "ber/engine.h"
 #include "ber/recording_theory.h"
 #include "ber/theory.h"
@@ -283,8 +283,10 @@ int main(int argc, char** argv) {
         row.Density = density;
         row.BoundDb = MatchedFilterSnrDb(MatchedFilterDistance(density), s.Target);
         std::fprintf(stderr, "D = %g: matched-filter bound at %.2f dB\n", density, row.BoundDb);
-        for (const double j : {0.0, s.Jitter}) {
-            if (j != 0 && s.Jitter == 0) continue;
+        // Without jitter, and with it where asked: each channel once.
+        std::vector<double> jitters{0.0};
+        if (s.Jitter > 0) jitters.push_back(s.Jitter);
+        for (const double j : jitters) {
             const ReadChannel channel{
                 .Model = ChannelModel::Lorentzian, .Density = density, .EqualiserTaps = s.Taps, .Jitter = j};
             for (const Target& t : s.Targets) row.TargetSnr.push_back(SnrForTarget(s, channel, DetectorKind::Viterbi, t));
