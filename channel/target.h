@@ -4,7 +4,7 @@
 // 1 - D^2, keeps the levels -100, 0 and +100 of the ideal channel.
 //
 // Every target is monic (Taps[0] = 1): the designed targets are found under
-// that constraint (channel/target_design.h), which leaves the noise at the
+// that constraint (DesignEqualiser in channel/equaliser.h), which leaves the noise at the
 // detector's input as small as the equaliser can make it for a given first
 // tap, where the unit-energy constraint would spend part of it on shaping
 // the signal's scale.

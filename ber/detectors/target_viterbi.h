@@ -8,7 +8,7 @@
 // (the first of the smallest metric) once sample k + delay is in.
 #pragma once
 
-#include "ber/detectors.h"
+#include "ber/detectors/detectors.h"
 #include "ber/detectors/trellis.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "ber/theory/error_events.h"
 
-#include "ber/theory.h"
+#include "ber/theory/theory.h"
 
 #include <algorithm>
 #include <cmath>
