@@ -8,6 +8,7 @@
 // yardstick, and of importance sampling.
 #include "ber/blocks/block.h"
 #include "ber/blocks/bundle.h"
+#include "ber/detectors/target_viterbi.h"
 #include "ber/importance/importance.h"
 #include "ber/noise/gaussian.h"
 #include "ber/run/point.h"
@@ -52,6 +53,31 @@ void BM_Noise(benchmark::State& state, Simd simd) {
 BENCHMARK_CAPTURE(BM_Noise, portable, Simd::Portable);
 BENCHMARK_CAPTURE(BM_Noise, avx2, Simd::Avx2);
 BENCHMARK_CAPTURE(BM_Noise, avx512, Simd::Avx512);
+
+// Whole blocks of a target's ideal channel with its Viterbi detector, one
+// thread, as the engine runs them: data bits, precoder, the target's levels,
+// noise, the detector (the one-block reference; the lanes are PR4's alone so
+// far) and the error count. EPR4 has 8 states, E2PR4 16, a six-tap target 32.
+void BM_Target(benchmark::State& state, Target target) {
+    PointPlan plan;
+    plan.Key = PointKey(1, 14);
+    plan.Sigma = static_cast<float>(SigmaForSnr(14));
+    plan.Detectors = {false, false, true};
+    plan.PrTarget = target;
+    plan.ViterbiDelay = DefaultViterbiDelay(target);
+    BlockSimulator simulator(plan);
+    std::uint64_t block = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(simulator.Run(block++));
+    state.SetItemsProcessed(state.iterations() * BlockBits);
+}
+Target SixTaps() {
+    Target t = DesignedTarget(6);
+    t.Taps = {1, 0.8125, -0.3125, -0.4375, -0.125, 0.0625};
+    return t;
+}
+BENCHMARK_CAPTURE(BM_Target, epr4_8_states, Epr4Target());
+BENCHMARK_CAPTURE(BM_Target, e2pr4_16_states, E2pr4Target());
+BENCHMARK_CAPTURE(BM_Target, six_taps_32_states, SixTaps());
 
 // Whole blocks of the channel with the chosen detectors, one thread: data
 // bits, precoder, noise, channel, the detectors and the error count. A

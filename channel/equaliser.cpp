@@ -9,9 +9,6 @@
 
 namespace {
 
-// The target's response to the precoded bits: 100 at delay 0, -100 at 2.
-double Target(int u) { return u == 0 ? PulseAmplitude : u == 2 ? -PulseAmplitude : 0.0; }
-
 // The autocorrelation at lags 0 ... lags - 1 of the noise that the jitter
 // adds to the readback. Each transition is there half the time, with sign
 // +-1, and moves its pulse by its own displacement: what it adds beyond its
@@ -54,7 +51,11 @@ double Equaliser::ResponseAt(int u) const {
     return i >= 0 && i < static_cast<int>(Response.size()) ? Response[i] : 0.0;
 }
 
-Equaliser DesignEqualiser(const ReadChannel& channel, double sigma) {
+namespace {
+
+// The filter of `n` taps and lead `lead` toward the target response t (to
+// the precoded bits, display units), or with `design` the target too.
+Equaliser Solve(const ReadChannel& channel, double sigma, int lead, std::vector<double> t, bool design) {
     const int n = channel.EqualiserTaps;
     // The mean readback's taps: the response the equaliser can shape.
     const std::vector<double> taps = ReadbackTaps(channel.Density, 0.0, channel.Jitter);
@@ -71,20 +72,35 @@ Equaliser DesignEqualiser(const ReadChannel& channel, double sigma) {
     };
 
     Equaliser eq;
-    eq.Lead = (n - 1) / 2 - 1;
-    Eigen::MatrixXd r(n, n), rJitter(n, n);
-    Eigen::VectorXd q(n);
+    eq.Lead = lead;
+    const int l = static_cast<int>(t.size());
+    Eigen::MatrixXd r(n, n), rJitter(n, n), cross(n, l);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             r(i, j) = autocorrelation(std::abs(i - j));
             rJitter(i, j) = jitter[std::abs(i - j)];
         }
-        // E r[k + Lead - i] 100 (c[k] - c[k - 2]).
-        const int m = eq.Lead - i;
-        q(i) = 0.25 * PulseAmplitude * (p(m) - p(m + 2));
+        // E r[k + Lead - i] c[k - u], c less its mean.
+        for (int u = 0; u < l; ++u) cross(i, u) = 0.25 * p(eq.Lead - i + u);
     }
-    const Eigen::VectorXd w = r.ldlt().solve(q);
+    const auto solver = r.ldlt();
+    Eigen::VectorXd target = Eigen::Map<const Eigen::VectorXd>(t.data(), l);
+    const Eigen::MatrixXd m = 0.25 * Eigen::MatrixXd::Identity(l, l) - cross.transpose() * solver.solve(cross);
+    if (design) {
+        const Eigen::VectorXd column = m.ldlt().solve(Eigen::VectorXd::Unit(l, 0));
+        target = t[0] * column / column(0);
+    }
+    Eigen::VectorXd q = cross * target;
+    if (!design && l == 3 && t[1] == 0 && t[2] == -t[0]) {
+        // PR4's correlation as it has always been rounded, so that its
+        // filters, and the counts measured through them, stay exactly as they were.
+        for (int i = 0; i < n; ++i) q(i) = 0.25 * t[0] * (p(eq.Lead - i) - p(eq.Lead - i + 2));
+    }
+    const Eigen::VectorXd w = solver.solve(q);
     eq.Taps.assign(w.data(), w.data() + n);
+    eq.TargetTaps.resize(static_cast<std::size_t>(l));
+    for (int u = 0; u < l; ++u) eq.TargetTaps[u] = target(u) / target(0);
+    eq.MeanSquaredError = target.dot(m * target);
     eq.NoiseEnhancement = w.squaredNorm();
     eq.JitterNoiseRms = std::sqrt(std::max(0.0, w.dot(rJitter * w)));
 
@@ -98,7 +114,7 @@ Equaliser DesignEqualiser(const ReadChannel& channel, double sigma) {
     }
     double square = 0, sum = 0, above = 0, below = 0;
     for (int u = eq.FirstDelay; u < eq.FirstDelay + static_cast<int>(eq.Response.size()); ++u) {
-        const double e = eq.ResponseAt(u) - Target(u);
+        const double e = eq.ResponseAt(u) - (u >= 0 && u < l ? target(u) : 0.0);
         square += e * e;
         sum += e;
         (e > 0 ? above : below) += e;
@@ -106,4 +122,25 @@ Equaliser DesignEqualiser(const ReadChannel& channel, double sigma) {
     eq.ResidualIsiRms = std::sqrt(0.25 * square + 0.25 * sum * sum);
     eq.ResidualIsiPeak = std::max(above, -below);
     return eq;
+}
+
+}  // namespace
+
+Equaliser DesignEqualiser(const ReadChannel& channel, double sigma, const Target& target) {
+    const int n = channel.EqualiserTaps;
+    const int l = static_cast<int>(target.Taps.size());
+    // The target's response to the precoded bits, 2 LevelPerTap a tap unit.
+    std::vector<double> t(target.Taps.size());
+    for (std::size_t u = 0; u < t.size(); ++u) t[u] = 2 * LevelPerTap * target.Taps[u];
+    // The middle tap where the target's response is centred: on r[k - 1]
+    // for PR4, whose bits c[k] and c[k - 2] meet there.
+    const int centred = (n - 1) / 2 - (l - 1) / 2;
+    if (!target.Designed()) return Solve(channel, sigma, centred, t, false);
+    Equaliser best;
+    for (int lead = centred - 2; lead <= centred + 2; ++lead) {
+        if (lead < 0 || lead > n - 1) continue;
+        Equaliser eq = Solve(channel, sigma, lead, t, true);
+        if (best.Taps.empty() || eq.MeanSquaredError < best.MeanSquaredError) best = std::move(eq);
+    }
+    return best;
 }

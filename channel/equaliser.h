@@ -11,6 +11,7 @@
 #pragma once
 
 #include "channel/recording.h"
+#include "channel/target.h"
 
 #include <vector>
 
@@ -40,10 +41,28 @@ struct Equaliser {
     // The standard deviation of the jitter's noise at the equaliser's output.
     double JitterNoiseRms = 0;
 
+    // The target it shapes toward, Taps[0] = 1: PR4's unless another was
+    // asked for, and for a designed target the taps found with the filter's.
+    std::vector<double> TargetTaps{1, 0, -1};
+    // The mean-squared error of the output against the target's levels,
+    // noise and interference together.
+    double MeanSquaredError = 0;
     // The response to c[k - u], 0 outside the filter's reach.
     double ResponseAt(int u) const;
 };
 
 // The equaliser for a Lorentzian channel with white noise of standard
-// deviation sigma (display units), sampled at the bit instants.
-Equaliser DesignEqualiser(const ReadChannel& channel, double sigma);
+// deviation sigma (display units), sampled at the bit instants, toward the
+// target's levels 50 sum over j of Taps[j] (2 c[k - j] - 1), that is
+// 100 sum over j of Taps[j] c[k - j] as the taps sum to zero.
+//
+// A designed target (target.Designed()) is found with the filter, by the
+// same minimum mean-squared error under the monic constraint Taps[0] = 1
+// (Moon and Zeng, IEEE Trans. Magn. 31(2), 1995): for taps t the best filter
+// is R^-1 P t and leaves the error t' M t, M = C - P' R^-1 P, C the bits'
+// covariance and P the readback's correlation with them, so the monic taps
+// are M^-1 e0 over its first element. The monic constraint, not unit
+// energy, is the one whose error is the noise at a sequence detector's
+// input (Venkataramani and Erden); the filter's lead is the one of least
+// error.
+Equaliser DesignEqualiser(const ReadChannel& channel, double sigma, const Target& target = Pr4Target());

@@ -13,13 +13,14 @@
 //
 // Sampling: the readback is sampled exactly at the bit instants t = k, the
 // cell centres, halfway between transitions, with no low-pass filter before
-// the sampler. A Lorentzian holds the fraction e^(-pi D) of its energy above
-// half the bit rate (0.9 % at D = 1.5, 0.2 % at D = 2, 0.008 % at D = 3), so
-// an ideal low-pass there would change the samples by less than the noise
-// does at the densities PR4 serves, while its response would ring with tails
-// that fall only as 1/t; at the bit instants the pulse is exact in closed
-// form, and a jittered transition is simply moved. Below D = 1 the samples
-// carry the aliased high frequencies that a sampler without its filter sees.
+// the sampler; at the bit instants the pulse is exact in closed form, and a
+// jittered transition is simply moved. What lies above half the bit rate
+// folds back onto the samples, with the opposite sign as the transitions lie
+// half a bit from the instants, and cancels part of the signal there: the
+// sampled dipulse's distance (MatchedFilterDistance) is 74.3 at D = 2
+// against 79.3 for the continuous-time matched filter, 0.56 dB, and 1.5 dB
+// at D = 1.5. Below D = 1 the samples carry the aliased high frequencies
+// that a sampler without its filter sees.
 //
 // SNR: 20 log10(A / sigma), the isolated transition's peak over the standard
 // deviation of the noise in the Nyquist band (white noise whose samples at

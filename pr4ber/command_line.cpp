@@ -62,7 +62,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     std::string snr, detectors, viterbiDelay, errors, maxBits, maxTime, seed, threads, batchBlocks;
     std::string dcOffset, wander, asperity, phase, csv, json, plot, plotSize, config, eventsPlot, eventsSnr;
     std::string method, precision;
-    std::string channel, density, equaliserTaps, jitter;
+    std::string channel, density, equaliserTaps, jitter, target;
     bool stopAtZero = false, quiet = false, progress = false;
     const EngineSettings defaults;
 
@@ -115,6 +115,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     CLI::Option* channelOption = option("--channel", channel, "MODEL",
         "ideal (the PR4 levels plus white noise, the default) or lorentzian (Lorentzian transitions "
         "sampled at the bit instants, through an MMSE equaliser to PR4)");
+    CLI::Option* targetOption = option("--target", target, "NAME",
+        "the Viterbi detector's target, and the ideal channel's levels: pr4 (1 - D^2, the default), epr4 "
+        "((1 - D)(1 + D)^2), e2pr4 ((1 - D)(1 + D)^3), or gpr:N, N = 3 to 6 taps designed with the "
+        "equaliser for --channel lorentzian; other targets than pr4 are decided by the Viterbi detector alone");
     CLI::Option* densityOption = option("--density", density, "D",
         "lorentzian: the density PW50/T, 0.5 to 4 (default " + Shortest(defaults.Channel.Density) + ")");
     CLI::Option* tapsOption = option("--equaliser-taps", equaliserTaps, "N",
@@ -155,7 +159,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             {seedOption, &seed},           {threadsOption, &threads},   {batchOption, &batchBlocks},
             {dcOption, &dcOffset},         {wanderOption, &wander},     {asperityOption, &asperity},
             {phaseOption, &phase},         {channelOption, &channel},   {densityOption, &density},
-            {tapsOption, &equaliserTaps},  {jitterOption, &jitter}};
+            {tapsOption, &equaliserTaps},  {jitterOption, &jitter},     {targetOption, &target}};
         for (const auto& [o, value] : valued) {
             if (given(o)) texts.emplace_back(o->get_name(), *value);
         }

@@ -23,13 +23,23 @@ std::vector<std::string> ChannelCells(const ReadChannel& channel, const PointRes
     return cells;
 }
 
+// A target's taps in one cell, separated by spaces.
+std::string TapsCell(const std::vector<double>& taps) {
+    std::string cell;
+    for (double t : taps) {
+        if (!cell.empty()) cell += ' ';
+        cell += Shortest(t);
+    }
+    return cell;
+}
+
 }  // namespace
 
 std::string ResultCsv(const SweepResult& result) {
     // The seconds stay last, where scripts that compare counts cut them off.
     std::string text = "snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete,"
                        "method,channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,"
-                       "predicted,predicted_low,predicted_high,seconds\n";
+                       "predicted,predicted_low,predicted_high,target,target_taps,seconds\n";
     for (const PointResult& point : result.Points) {
         const std::vector<std::string> channel = ChannelCells(result.Settings.Engine.Channel, point);
         for (DetectorKind kind : ChosenDetectors(result.Settings.Engine)) {
@@ -57,6 +67,11 @@ std::string ResultCsv(const SweepResult& result) {
             for (const std::string& cell : cells) text += cell + ',';
             for (const std::string& cell : channel) text += cell + ',';
             for (const std::string& cell : predicted) text += cell + ',';
+            // A designed target's taps are the point's.
+            const Target& target = result.Settings.Engine.PrTarget;
+            text += TargetName(target) + ',' +
+                    TapsCell(target.Designed() && point.Lorentzian ? point.Lorentzian->Design.TargetTaps : target.Taps) +
+                    ',';
             text += Shortest(point.Seconds) + '\n';
         }
     }

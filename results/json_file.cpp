@@ -49,6 +49,7 @@ json SettingsJson(const RunSettings& s) {
           {"density", e.Channel.Density},
           {"equaliser_taps", e.Channel.EqualiserTaps},
           {"jitter", e.Channel.Jitter}}},
+        {"target", {{"name", TargetName(e.PrTarget)}, {"taps", e.PrTarget.Taps}}},
     };
 }
 
@@ -56,6 +57,7 @@ json SettingsJson(const RunSettings& s) {
 json EqualiserJson(const Equaliser& eq) {
     return {
         {"taps", eq.Taps},
+        {"target_taps", eq.TargetTaps},
         {"lead", eq.Lead},
         {"noise_enhancement_db", 10 * std::log10(eq.NoiseEnhancement)},
         {"residual_isi_rms", eq.ResidualIsiRms},
@@ -264,7 +266,7 @@ RunSettings ReadRunConfig(const std::string& path) {
     r.CheckKeys(s, prefix.empty() ? "" : "settings",
                 {"snr_db", "detectors", "viterbi_delay", "errors", "max_bits", "max_time", "seed", "threads",
                  "batch_blocks", "stop_at_zero", "dc_offset", "wander", "asperity", "phase", "method", "precision",
-                 "channel"});
+                 "channel", "target"});
 
     RunSettings settings;
     EngineSettings& e = settings.Engine;
@@ -348,6 +350,24 @@ RunSettings ReadRunConfig(const std::string& path) {
             channel.EqualiserTaps = r.Int(c["equaliser_taps"], key("channel.equaliser_taps"));
         }
         if (c.contains("jitter")) channel.Jitter = r.Real(c["jitter"], key("channel.jitter"));
+    }
+    // A file from before the targets measured PR4, as this default does. The
+    // taps are written for the reader; a designed target's come from the
+    // design again.
+    if (s.contains("target")) {
+        const json& t = s["target"];
+        if (!t.is_object()) r.Fail(key("target"), "must be an object with a name");
+        r.CheckKeys(t, key("target"), {"name", "taps"});
+        if (t.contains("name")) {
+            const json& name = t["name"];
+            const std::optional<Target> target =
+                name.is_string() ? ParseTarget(name.get<std::string>()) : std::nullopt;
+            if (!target) {
+                r.Fail(key("target.name"), "unknown target " + Quoted(name.dump()) +
+                                               " (choose from pr4, epr4, e2pr4, gpr:3 to gpr:6)");
+            }
+            e.PrTarget = *target;
+        }
     }
     return settings;
 }

@@ -1,5 +1,6 @@
 #include "results/rules.h"
 
+#include "ber/detectors/target_viterbi.h"
 #include "ber/importance/importance.h"
 #include "results/format.h"
 #include "results/json_file.h"
@@ -147,6 +148,23 @@ void CheckRunSettings(const RunSettings& s) {
     }
     const EngineSettings& e = s.Engine;
     if (ChosenDetectors(e).empty()) throw UsageError("--detectors: no detector chosen");
+    if (!e.PrTarget.IsPr4()) {
+        const std::string name = TargetName(e.PrTarget);
+        if (e.Detectors[static_cast<int>(DetectorKind::SlidingWindow)] ||
+            e.Detectors[static_cast<int>(DetectorKind::Threshold)]) {
+            throw UsageError("--detectors: the sliding window and the fixed threshold decide PR4's levels only; "
+                             "--target " + name + " takes --detectors viterbi");
+        }
+        CheckRange("--viterbi-delay", e.ViterbiDelay, 0, TargetViterbiDetector::MaxDelay,
+                   " bits with --target " + name);
+        if (e.PrTarget.Designed() && !e.Channel.Lorentzian()) {
+            throw UsageError("--target " + name + " is designed for a channel: give --channel lorentzian");
+        }
+        if (e.Method != SamplingMethod::MonteCarlo) {
+            throw UsageError("--method " + std::string(SamplingMethodName(e.Method)) + " measures --target pr4 only");
+        }
+        if (e.Faults.HasSamplingPhase()) throw UsageError("--phase is a fault of --target pr4 only");
+    }
     CheckRange("--viterbi-delay", e.ViterbiDelay, 0, ViterbiDetector::MaxDelay, " bits");
     CheckRange("--errors", static_cast<double>(e.TargetErrors), 1, static_cast<double>(MaxErrorsLimit));
     CheckRange("--max-bits", static_cast<double>(e.MaxBits), 1, static_cast<double>(MaxBitsLimit));
@@ -297,6 +315,16 @@ RunSettings SettingsFromOptions(const OptionTexts& options) {
         } else {
             throw UsageError("--channel: unknown channel '" + *channel + "' (choose from ideal, lorentzian)");
         }
+    }
+    if (const std::string* target = text("--target")) {
+        const std::optional<Target> chosen = ParseTarget(Trim(*target));
+        if (!chosen) {
+            throw UsageError("--target: unknown target '" + *target + "' (choose from pr4, epr4, e2pr4, gpr:3 to gpr:6)");
+        }
+        e.PrTarget = *chosen;
+        // Another target has its own delay and, unless told, its detector alone.
+        if (!text("--viterbi-delay")) e.ViterbiDelay = DefaultViterbiDelay(e.PrTarget);
+        if (!text("--detectors") && !e.PrTarget.IsPr4()) e.Detectors = {false, false, true};
     }
     if (const std::string* density = text("--density")) c.Density = ParseReal("--density", *density);
     if (const std::string* taps = text("--equaliser-taps")) c.EqualiserTaps = ToInt(ParseCount("--equaliser-taps", *taps));

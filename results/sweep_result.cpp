@@ -2,8 +2,23 @@
 
 #include "ber/importance/importance.h"
 #include "ber/run/point.h"
+#include "ber/theory/error_events.h"
 #include "ber/theory/recording_theory.h"
 #include "ber/theory/theory.h"
+
+#include <cstdio>
+
+namespace {
+
+// The ideal channel's theory: PR4's formulas, or another target's union
+// bound, which only its Viterbi detector has.
+std::optional<double> IdealTheory(DetectorKind kind, const EngineSettings& settings, double sigma) {
+    if (settings.PrTarget.IsPr4()) return TheoreticalBer(kind, sigma, settings.ViterbiDelay);
+    if (kind != DetectorKind::Viterbi) return std::nullopt;
+    return TargetUnionBound(settings.PrTarget, sigma);
+}
+
+}  // namespace
 
 DetectorFigures Figures(const PointResult& point, DetectorKind kind, const EngineSettings& settings) {
     const int d = static_cast<int>(kind);
@@ -34,7 +49,7 @@ DetectorFigures Figures(const PointResult& point, DetectorKind kind, const Engin
     // The formulas hold for Gaussian noise alone; with a fault there is no theory.
     if (!settings.Faults.Any()) {
         f.Theory = point.Lorentzian ? LorentzianTheory(kind, *point.Lorentzian, point.Sigma)
-                                    : TheoreticalBer(kind, point.Sigma, settings.ViterbiDelay);
+                                    : IdealTheory(kind, settings, point.Sigma);
     }
     // The margins come from the Monte Carlo run alone.
     if (kind == DetectorKind::Viterbi && !f.Weighted) f.Predicted = PredictViterbiBer(point);
@@ -48,6 +63,13 @@ const char* MethodName(const DetectorFigures& figures) {
 std::string TheoryLabelFor(DetectorKind kind, const EngineSettings& settings) {
     if (settings.Faults.Any()) return "";
     if (settings.Channel.Lorentzian()) return LorentzianTheoryLabel(kind, settings.Channel.Jitter > 0);
+    if (!settings.PrTarget.IsPr4()) {
+        if (kind != DetectorKind::Viterbi) return "";
+        char distance[32];
+        std::snprintf(distance, sizeof distance, "%.1f", SearchErrorEvents(settings.PrTarget).MinDistance);
+        return "union bound over the error events of " + TargetName(settings.PrTarget) + " (dmin " + distance +
+               "), found by search";
+    }
     return TheoryLabel(kind, settings.ViterbiDelay);
 }
 
@@ -55,7 +77,7 @@ std::optional<double> TheoryAt(DetectorKind kind, const EngineSettings& settings
     if (settings.Faults.Any()) return std::nullopt;
     const double sigma = SigmaForSnr(snrDb);
     const ReadChannel& channel = settings.Channel;
-    if (!channel.Lorentzian()) return TheoreticalBer(kind, sigma, settings.ViterbiDelay);
+    if (!channel.Lorentzian()) return IdealTheory(kind, settings, sigma);
     LorentzianPoint point{{}, MatchedFilterDistance(channel.Density), channel.Jitter};
     // Only the fixed threshold's exact rate needs the equaliser.
     if (kind == DetectorKind::Threshold && channel.Jitter == 0) point.Design = DesignEqualiser(channel, sigma);

@@ -91,10 +91,25 @@ std::string ResultTable::Header() const {
             (Mixed() ? " each" : "") + "; " +
             (processes_ > 1 ? std::to_string(processes_) + " processes, " : std::string()) +
             std::to_string(threads_) + (threads_ == 1 ? " thread" : " threads") + (processes_ > 1 ? " in all\n" : "\n");
-    text += "# channel: " + DescribeChannel(e.Channel) + '\n';
+    if (!e.PrTarget.IsPr4() && !e.Channel.Lorentzian()) {
+        text += "# channel: ideal " + TargetName(e.PrTarget) + ", its levels plus white noise; SNR 20 log10(100/sigma)\n";
+    } else {
+        std::string channel = DescribeChannel(e.Channel);
+        if (const std::size_t to = channel.find("to PR4"); to != std::string::npos && !e.PrTarget.IsPr4()) {
+            channel.replace(to, 6, "to " + TargetName(e.PrTarget));
+        }
+        text += "# channel: " + channel + '\n';
+    }
     if (e.Channel.Lorentzian()) {
         text += "# per point: the equaliser's noise enhancement (eq dB) and residual ISI (ISI, rms units); taps in "
                 "the JSON file\n";
+    }
+    if (!e.PrTarget.IsPr4()) {
+        text += "# target: " + TargetName(e.PrTarget) + ", " +
+                (e.PrTarget.Designed() ? "designed with the equaliser at each point by MMSE, monic (taps in the CSV and JSON files)"
+                                       : TargetPolynomial(e.PrTarget)) +
+                ", levels 50 units a tap unit; the Viterbi detector on its trellis of " +
+                std::to_string(e.PrTarget.States()) + " states\n";
     }
     text += "# faults: " + DescribeFaults(e.Faults);
     if (e.Detectors[static_cast<int>(DetectorKind::Viterbi)]) {

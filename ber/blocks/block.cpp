@@ -2,6 +2,7 @@
 
 #include "ber/noise/data_bits.h"
 #include "ber/sources/bit_channel.h"
+#include "ber/sources/target_channel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,15 @@ void BlockSource::Start(std::uint64_t block) {
     DataBits(plan_.Key, block, dataWords_, simd_);
     Precode(dataWords_, precodedWords_);
     UnpackBits(dataWords_, data_);
-    UnpackBits(precodedWords_, precoded_);
+    if (plan_.PrTarget.IsPr4()) {
+        UnpackBits(precodedWords_, precoded_);
+    } else {
+        PrecodeFor(plan_.PrTarget, data_, precoded_);
+        std::fill(precodedWords_.begin(), precodedWords_.end(), 0);
+        for (std::size_t k = 0; k < precoded_.size(); ++k) {
+            precodedWords_[k / 64] |= std::uint64_t{precoded_[k]} << (k % 64);
+        }
+    }
     faults_ = BlockFaults(plan_.Faults, plan_.Key, block);
     if (lorentzian_) lorentzian_->StartBlock(plan_.Key, block, precoded_);
 }
@@ -87,7 +96,11 @@ void BlockSource::Pass(int start, std::span<float> pass) {
     if (lorentzian_) {
         lorentzian_->Samples(precoded_, start, noise, pass);
         if (!faults_.Empty()) faults_.AddTo(pass, start - WarmupBits + plan_.Faults.SamplingPhase, 1.0);
-        Clip(pass);
+        if (plan_.PrTarget.IsPr4()) Clip(pass);
+    } else if (!plan_.PrTarget.IsPr4()) {
+        TargetLevels(plan_.PrTarget, precoded_, static_cast<std::size_t>(start), pass);
+        AddNoise(pass, noise);
+        if (!faults_.Empty()) faults_.AddTo(pass, start - WarmupBits + plan_.Faults.SamplingPhase, 1.0);
     } else if (taps_.empty() && faults_.Empty()) {
         Pr4Received(precoded_, start, noise, pass);
     } else {
@@ -112,7 +125,7 @@ BlockSimulator::BlockSimulator(const PointPlan& plan, Simd simd)
     for (DetectorKind kind : AllDetectors) {
         const int d = static_cast<int>(kind);
         if (!plan.Detectors[d]) continue;
-        detectors_[d] = MakeDetector(kind, plan.ViterbiDelay);
+        detectors_[d] = MakeDetector(kind, plan.ViterbiDelay, plan.PrTarget);
         decided_[d].resize(BlockSamples);
     }
 }
@@ -152,7 +165,7 @@ BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits, ErrorDetail
         if (!noise_.empty()) std::ranges::copy(source_.PassNoise(n), noise_.begin() + start);
         for (int d = 0; d < DetectorKinds; ++d) {
             if (!detectors_[d]) continue;
-            if (detail && d == static_cast<int>(DetectorKind::Viterbi)) {
+            if (detail && d == static_cast<int>(DetectorKind::Viterbi) && plan_.PrTarget.IsPr4()) {
                 // Its margins come from its comparisons, taken pass by pass.
                 static_cast<ViterbiDetector&>(*detectors_[d]).Decide(pass, decided_[d].data() + start,
                                                                      comparisons_.data());

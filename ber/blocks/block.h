@@ -16,6 +16,7 @@
 #include "channel/equaliser.h"
 #include "channel/faults.h"
 #include "channel/recording.h"
+#include "channel/target.h"
 
 #include <array>
 #include <cstdint>
@@ -38,6 +39,9 @@ struct PointPlan {
     std::array<bool, DetectorKinds> Detectors{true, true, true};
     int ViterbiDelay = ViterbiDetector::DefaultDelay;
     ReadChannel Channel;
+    // The Viterbi detector's target, and on the ideal channel the channel
+    // itself; PR4 unless told. A designed target has its taps here.
+    Target PrTarget;
     Equaliser EqualiserDesign;  // the Lorentzian channel's, for this point's noise
 };
 
@@ -91,6 +95,7 @@ private:
     std::vector<std::uint64_t> dataWords_, precodedWords_;
     std::vector<std::uint8_t> data_, precoded_;  // the same, a bit a byte
     std::vector<float> noise_;
+    std::vector<float> levels_;  // a target's noiseless samples of the pass
 };
 
 // Runs blocks one after another, one detector after another on each pass:

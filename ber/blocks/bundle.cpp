@@ -31,6 +31,11 @@ BundleSimulator::BundleSimulator(const PointPlan& plan, Simd simd)
       flags_(At(Pass) / 64 + 1),
       errors_(At(Words)),
       rows_(Words) {
+    if (!plan.PrTarget.IsPr4()) {
+        // Another target's detector runs block by block, on the reference.
+        reference_ = std::make_unique<BlockSimulator>(plan, simd);
+        return;
+    }
     for (int d = 0; d < DetectorKinds; ++d) {
         if (plan.Detectors[d]) decided_[d].resize(At(Words + 1));
     }
@@ -48,6 +53,10 @@ void BundleSimulator::Run(std::span<const std::uint64_t> blocks, std::span<const
     assert(!blocks.empty() && static_cast<int>(blocks.size()) <= lanes_);
     assert(countedBits.size() == blocks.size() && tallies.size() == blocks.size());
     active_ = static_cast<int>(blocks.size());
+    if (reference_) {
+        for (std::size_t b = 0; b < blocks.size(); ++b) tallies[b] = reference_->Run(blocks[b], countedBits[b], detail);
+        return;
+    }
     for (int l = 0; l < lanes_; ++l) {
         const bool active = l < active_;
         blocks_[l] = blocks[active ? l : 0];
@@ -174,6 +183,10 @@ void BundleSimulator::CountErrors(std::span<BlockTally> tallies, ErrorDetail* de
 std::vector<std::uint8_t> BundleSimulator::Decisions(DetectorKind kind, int lane) const {
     const int d = static_cast<int>(kind);
     if (!plan_.Detectors[d]) return {};
+    if (reference_) {
+        const std::span<const std::uint8_t> decided = reference_->Decisions(kind);
+        return {decided.begin(), decided.end()};
+    }
     const int latency = d == Viterbi ? plan_.ViterbiDelay : 0;
     std::vector<std::uint8_t> out(BlockSamples - latency);
     for (std::size_t p = 0; p < out.size(); ++p) {

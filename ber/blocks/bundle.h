@@ -73,5 +73,8 @@ private:
     std::array<std::vector<std::uint32_t>, DetectorKinds> decided_;  // every lane's decisions, a word more
     std::vector<std::int32_t> comparisons_;  // the Viterbi detector's of the pass, for its margins
     std::vector<std::uint64_t> flags_;  // the margins to look at one by one
-    std::vector<std::uint32_t> errors_, rows_;  // a detector's error words, and the words with errors
+    std::vector<std::uint32_t> errors_, rows_;
+    // Where the target is not PR4: the blocks one after another on the
+    // reference, which Decisions then reads for the bundle's last block.
+    std::unique_ptr<BlockSimulator> reference_;  // a detector's error words, and the words with errors
 };

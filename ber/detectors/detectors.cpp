@@ -1,5 +1,6 @@
 #include "ber/detectors/detectors.h"
 
+#include "ber/detectors/target_viterbi.h"
 #include "ber/noise/simd.h"
 #include "channel/decision.h"
 
@@ -184,4 +185,11 @@ std::unique_ptr<Detector> MakeDetector(DetectorKind kind, int viterbiDelay) {
     case DetectorKind::Viterbi: return std::make_unique<ViterbiDetector>(viterbiDelay);
     }
     return nullptr;
+}
+
+std::unique_ptr<Detector> MakeDetector(DetectorKind kind, int viterbiDelay, const Target& target) {
+    if (kind == DetectorKind::Viterbi && !target.IsPr4()) {
+        return std::make_unique<TargetViterbiDetector>(target, viterbiDelay);
+    }
+    return MakeDetector(kind, viterbiDelay);
 }

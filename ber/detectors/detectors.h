@@ -105,3 +105,7 @@ inline std::int32_t FixedSample(float sample) {
 }
 
 std::unique_ptr<Detector> MakeDetector(DetectorKind kind, int viterbiDelay);
+// The same for a target's Viterbi detector: PR4's own above, any other's
+// ber/detectors/target_viterbi.h.
+struct Target;
+std::unique_ptr<Detector> MakeDetector(DetectorKind kind, int viterbiDelay, const Target& target);

@@ -1,6 +1,7 @@
 #include "ber/engine/engine.h"
 
 #include "ber/blocks/bundle.h"
+#include "ber/detectors/target_viterbi.h"
 #include "ber/theory/theory.h"
 
 #include <algorithm>
@@ -106,6 +107,22 @@ std::string CheckSettings(const EngineSettings& s) {
     if (s.ViterbiDelay < 0 || s.ViterbiDelay > ViterbiDetector::MaxDelay) {
         return "the Viterbi delay must lie between 0 and " + std::to_string(ViterbiDetector::MaxDelay);
     }
+    if (!s.PrTarget.IsPr4()) {
+        const std::string name = TargetName(s.PrTarget);
+        if (s.Detectors[0] || s.Detectors[1]) {
+            return "the sliding window and the fixed threshold decide PR4's levels only, not " + name +
+                   "'s: choose the Viterbi detector alone";
+        }
+        if (s.ViterbiDelay > TargetViterbiDetector::MaxDelay) {
+            return "the Viterbi delay of target " + name + " must lie between 0 and " +
+                   std::to_string(TargetViterbiDetector::MaxDelay);
+        }
+        if (s.Method != SamplingMethod::MonteCarlo) return "importance sampling measures the PR4 target only";
+        if (s.Faults.HasSamplingPhase()) return "the sampling phase is PR4's fault only";
+        if (s.PrTarget.Designed() && !s.Channel.Lorentzian()) {
+            return "a designed target needs a channel to be designed for: the Lorentzian channel";
+        }
+    }
     if (s.TargetErrors < 1) return "the error target must be at least 1";
     if (s.MaxBits < 1) return "the bit limit must be at least 1";
     if (!Finite(s.MaxSeconds) || s.MaxSeconds < 0) return "the time limit must be 0 or more seconds";
@@ -189,7 +206,11 @@ PointPlan MonteCarloPlan(const EngineSettings& settings, double snrDb,
     plan.Detectors = detectors;
     plan.ViterbiDelay = settings.ViterbiDelay;
     plan.Channel = settings.Channel;
-    if (plan.Channel.Lorentzian()) plan.EqualiserDesign = DesignEqualiser(plan.Channel, SigmaForSnr(snrDb));
+    plan.PrTarget = settings.PrTarget;
+    if (plan.Channel.Lorentzian()) {
+        plan.EqualiserDesign = DesignEqualiser(plan.Channel, SigmaForSnr(snrDb), plan.PrTarget);
+        if (plan.PrTarget.Designed()) plan.PrTarget.Taps = plan.EqualiserDesign.TargetTaps;
+    }
     return plan;
 }
 

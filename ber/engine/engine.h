@@ -56,6 +56,10 @@ struct EngineSettings {
     int ViterbiDelay = ViterbiDetector::DefaultDelay;
     FaultSettings Faults;
     ReadChannel Channel;  // the ideal PR4 channel unless told
+    // The Viterbi detector's target, and the ideal channel's levels: PR4
+    // unless told. The sliding window and the fixed threshold decide PR4's
+    // levels only.
+    Target PrTarget;
     std::uint32_t Seed = 20261216;
     std::uint64_t TargetErrors = 100;
     std::uint64_t MaxBits = 1'000'000'000;

@@ -140,6 +140,11 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
     BadArguments{"ErrorsUnderImportanceSampling", {"--method", "importance", "--errors", "50"}, "--errors"},
     BadArguments{"ErrorsUnderAuto", {"--method", "auto", "--errors", "50"}, "--errors"},
     BadArguments{"ErrorsAndPrecision", {"--errors", "50", "--precision", "0.1"}, "--precision"},
+    BadArguments{"UnknownTarget", {"--target", "epr5"}, "--target"},
+    BadArguments{"TargetWithTheSlidingWindow", {"--target", "epr4", "--detectors", "sliding,viterbi"}, "--detectors"},
+    BadArguments{"TargetWithTheThreshold", {"--target", "e2pr4", "--detectors", "threshold"}, "--detectors"},
+    BadArguments{"DesignedTargetOnTheIdealChannel", {"--target", "gpr:5"}, "--target"},
+    BadArguments{"TargetDelayBeyondItsSurvivors", {"--target", "e2pr4", "--viterbi-delay", "64"}, "--viterbi-delay"},
     BadArguments{"ImportanceWithWander", {"--method", "importance", "--wander", "10,3000"}, "--wander"},
     BadArguments{"ImportanceWithAsperities", {"--method", "auto", "--asperity", "40,20,20000"}, "--asperity"},
     BadArguments{"ImportanceWithSamplingPhase", {"--method", "importance", "--phase", "0.1"}, "--phase"},
@@ -183,7 +188,7 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
     EXPECT_EQ(csv[0].rfind("snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete", 0),
               0u);
     EXPECT_NE(csv[0].find(",channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,predicted,"
-                          "predicted_low,predicted_high,seconds"),
+                          "predicted_low,predicted_high,target,target_taps,seconds"),
               std::string::npos);
     EXPECT_NE(run.Out.find("# channel: ideal PR4"), std::string::npos) << run.Out;
     const std::vector<std::vector<std::string>> table = TableRows(run.Out);
@@ -225,7 +230,9 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 23u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 25u) << csv[1 + 3 * p + d];
+            EXPECT_EQ(row[22], "pr4");
+            EXPECT_EQ(row[23], "1 0 -1");
             EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 19),
                       (std::vector<std::string>{"ideal", "", "", "", "", ""}));
             EXPECT_EQ(std::stod(row[0]), point["snr_db"].get<double>());
@@ -362,6 +369,41 @@ TEST_F(Pr4ber, LeavesTheTheoryEmptyWithAFault) {
     for (std::size_t i = 1; i < csv.size(); ++i) EXPECT_EQ(Split(csv[i], ',', false)[9], "") << csv[i];
 }
 
+// Another target on its ideal channel: its Viterbi detector alone, at its
+// own delay, with the union bound beside it; the CSV and JSON carry its taps,
+// and --config repeats it. A file written before there were targets measures
+// PR4.
+TEST_F(Pr4ber, MeasuresAnotherTargetAndWritesItsTaps) {
+    const child_process::Outcome run = Run({"--target", "epr4", "--snr", "13", "--max-bits", "3e5", "--threads", "2",
+                                            "--csv", Path("t.csv"), "--json", Path("t.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("# target: epr4, 1 + D - D^2 - D^3"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Viterbi decision delay 48 bits"), std::string::npos) << run.Out;
+    const std::vector<std::string> csv = Lines(ReadFile(Path("t.csv")));
+    ASSERT_EQ(csv.size(), 2u);
+    const std::vector<std::string> cells = Split(csv[1], ',', false);
+    EXPECT_EQ(cells[2], "viterbi");
+    EXPECT_NE(cells[9], "");  // the union bound
+    EXPECT_EQ(cells[cells.size() - 3], "epr4");
+    EXPECT_EQ(cells[cells.size() - 2], "1 1 -1 -1");
+    json saved = json::parse(ReadFile(Path("t.json")));
+    EXPECT_EQ(saved["settings"]["target"]["name"], "epr4");
+    EXPECT_EQ(saved["settings"]["target"]["taps"], json({1.0, 1.0, -1.0, -1.0}));
+
+    const child_process::Outcome again = Run({"--config", Path("t.json"), "--quiet", "--json", Path("again.json")});
+    ASSERT_EQ(again.ExitCode, 0) << again.Err;
+    const json repeated = json::parse(ReadFile(Path("again.json")));
+    EXPECT_EQ(repeated["results"][0]["detectors"][0]["errors"], saved["results"][0]["detectors"][0]["errors"]);
+
+    saved["settings"].erase("target");
+    std::ofstream(Path("old.json")) << saved.dump();
+    const child_process::Outcome old =
+        Run({"--config", Path("old.json"), "--detectors", "viterbi", "--viterbi-delay", "32", "--quiet", "--json",
+             Path("old-again.json")});
+    ASSERT_EQ(old.ExitCode, 0) << old.Err;
+    EXPECT_EQ(json::parse(ReadFile(Path("old-again.json")))["settings"]["target"]["name"], "pr4");
+}
+
 // On the Lorentzian channel the table, the CSV and the JSON say so; the
 // point's equaliser is in the JSON, and its figures follow from its taps; the
 // Viterbi detector's theory is the matched-filter bound, computed here from
@@ -407,7 +449,9 @@ TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheMatchedFilterBound
         EXPECT_EQ(table[p][3], Fixed2(enhancement)) << run.Out;
         for (int d = 0; d < 3; ++d) {
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 23u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 25u) << csv[1 + 3 * p + d];
+            EXPECT_EQ(row[22], "pr4");
+            EXPECT_EQ(row[23], "1 0 -1");
             EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 17),
                       (std::vector<std::string>{"lorentzian", "2.5", "9", "0.02"}));
             EXPECT_NEAR(std::stod(row[17]), enhancement, 1e-9);
@@ -555,7 +599,9 @@ TEST_F(Pr4ber, ImportanceSamplingWritesItsEstimatesAndRepeatsThemFromItsFile) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 23u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 25u) << csv[1 + 3 * p + d];
+            EXPECT_EQ(row[22], "pr4");
+            EXPECT_EQ(row[23], "1 0 -1");
             EXPECT_EQ(row[2], detectors[d]);
             EXPECT_EQ(row[3], std::to_string(bits));
             EXPECT_EQ(row[4], std::to_string(det["errors"].get<std::uint64_t>()));

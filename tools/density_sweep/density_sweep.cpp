@@ -5,9 +5,14 @@
 // within a fifth of a dB; the SNR is then read off the straight line through
 // the bracket's two rates on a logarithmic scale.
 //
-//   density_sweep --densities 1:3.5:0.25 --plot docs/density.png
+//   density_sweep --densities 1:3.5:0.25 --plot docs/density-detectors.png
 //
 // prints a Markdown table of the SNRs, with the equaliser's noise
+// enhancement at the Viterbi detector's SNR, and draws the picture. With
+// --targets it measures the Viterbi detector of each target instead (its
+// equaliser designed toward it), beside the matched-filter bound:
+//
+//   density_sweep --densities 1.5:3.5:0.5 --targets pr4,epr4,e2pr4,gpr:5 --plot docs/density.png
 // enhancement at the Viterbi detector's SNR, and draws the picture.
 #include "ber/run/point.h"
 #include "ber/theory/recording_theory.h"
@@ -37,6 +42,7 @@ struct SweepSettings {
     double Target = 1e-5;
     int Taps = 11;
     double Jitter = 0;  // beside the jitter-free curves, the same with this jitter
+    std::vector<::Target> Targets;  // each one's Viterbi detector in place of the three detectors
     EngineSettings Engine;
 };
 
@@ -64,9 +70,13 @@ Measurement Measure(Engine& engine, DetectorKind kind, double snrDb) {
 
 // The SNR at which the detector's rate is the target on this channel, or
 // none if it is not reached by MaxSearchDb.
-std::optional<double> SnrForTarget(const SweepSettings& s, const ReadChannel& channel, DetectorKind kind) {
+std::optional<double> SnrForTarget(const SweepSettings& s, const ReadChannel& channel, DetectorKind kind,
+                                   const Target& target = Pr4Target()) {
     EngineSettings settings = s.Engine;
     settings.Channel = channel;
+    settings.PrTarget = target;
+    settings.ViterbiDelay = DefaultViterbiDelay(target);
+    std::fprintf(stderr, " target %s\n", TargetName(target).c_str());
     settings.Detectors = {false, false, false};
     settings.Detectors[static_cast<int>(kind)] = true;
     Engine engine(settings);
@@ -95,6 +105,7 @@ struct Row {
     double BoundDb = 0;
     double EnhancementDb = 0;  // at the Viterbi detector's SNR
     std::array<std::optional<double>, DetectorKinds> Snr{}, JitterSnr{};
+    std::vector<std::optional<double>> TargetSnr;  // by target, with --targets
 };
 
 std::string Cell(const std::optional<double>& snr) {
@@ -105,6 +116,19 @@ std::string Cell(const std::optional<double>& snr) {
 }
 
 void PrintTable(const SweepSettings& s, const std::vector<Row>& rows) {
+    if (!s.Targets.empty()) {
+        std::printf("| D | matched-filter bound |");
+        for (const Target& t : s.Targets) std::printf(" %s |", TargetName(t).c_str());
+        std::printf("\n|---:|---:|");
+        for (std::size_t i = 0; i < s.Targets.size(); ++i) std::printf("---:|");
+        std::printf("\n");
+        for (const Row& r : rows) {
+            std::printf("| %g | %.2f |", r.Density, r.BoundDb);
+            for (const auto& snr : r.TargetSnr) std::printf(" %s |", Cell(snr).c_str());
+            std::printf("\n");
+        }
+        return;
+    }
     std::printf("| D | noise enhancement (dB) | matched-filter bound | sliding window | fixed threshold | Viterbi |%s\n",
                 s.Jitter > 0 ? " sliding, jitter | threshold, jitter | Viterbi, jitter |" : "");
     std::printf("|---:|---:|---:|---:|---:|---:|%s\n", s.Jitter > 0 ? "---:|---:|---:|" : "");
@@ -150,7 +174,14 @@ void DrawPlot(const SweepSettings& s, const std::vector<Row>& rows, const std::s
         graph->setData(x, y, true);
         return graph;
     };
+    const QColor targetColours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c),
+                                    QColor(0x94, 0x67, 0xbd), QColor(0xff, 0x7f, 0x0e), QColor(0x8c, 0x56, 0x4b)};
+    for (std::size_t i = 0; i < s.Targets.size(); ++i) {
+        curve(QString::fromStdString(TargetName(s.Targets[i])) + ", Viterbi", QPen(targetColours[i % 6], 2), true,
+              [&](const Row& r) { return r.TargetSnr[i]; });
+    }
     for (DetectorKind kind : AllDetectors) {
+        if (!s.Targets.empty()) break;
         const int d = static_cast<int>(kind);
         const QColor colour = DetectorColour(kind);
         const QString name = QString::fromStdString(std::string(DetectorTitle(kind)));
@@ -179,8 +210,12 @@ void DrawPlot(const SweepSettings& s, const std::vector<Row>& rows, const std::s
     plot.plotLayout()->addElement(
         0, 0,
         new QCPTextElement(&plot,
-                           QString("SNR needed against density: Lorentzian channel, %1-tap MMSE equaliser to PR4")
-                               .arg(s.Taps),
+                           s.Targets.empty()
+                               ? QString("SNR needed against density: Lorentzian channel, %1-tap MMSE equaliser to PR4")
+                                     .arg(s.Taps)
+                               : QString("SNR needed against density by target: Lorentzian channel, %1-tap MMSE "
+                                         "equaliser")
+                                     .arg(s.Taps),
                            titleFont));
     if (!plot.savePng(QString::fromStdString(path), 800, 600)) {
         throw std::runtime_error("cannot draw the plot into " + path);
@@ -193,7 +228,7 @@ int main(int argc, char** argv) {
     CLI::App app{"density_sweep: the SNR each detector needs for a bit error rate on the Lorentzian channel, "
                  "against the density"};
     std::string densities = "1:3.5:0.25", plotPath, target = "1e-5", errors = "200", maxBits = "0",
-                threads = "2", taps = "11", jitter = "0", seed = "20261216";
+                threads = "2", taps = "11", jitter = "0", seed = "20261216", targets;
     app.add_option("--densities", densities, "densities PW50/T, as pr4ber's --snr (default 1:3.5:0.25)");
     app.add_option("--target", target, "the bit error rate to reach (default 1e-5)");
     app.add_option("--errors", errors, "errors per measured point (default 200)");
@@ -205,6 +240,9 @@ int main(int argc, char** argv) {
     app.add_option("--jitter", jitter, "also measure with this transition jitter, bit periods rms (default 0: not)");
     app.add_option("--seed", seed, "the random seed (default 20261216)");
     app.add_option("--plot", plotPath, "draw the picture into this PNG file");
+    app.add_option("--targets", targets,
+                   "measure the Viterbi detector of each of these targets (pr4, epr4, e2pr4, gpr:N), its "
+                   "equaliser designed toward it, in place of the three detectors");
     CLI11_PARSE(app, argc, argv);
 
     SweepSettings s;
@@ -222,6 +260,16 @@ int main(int argc, char** argv) {
         s.Taps = static_cast<int>(ParseCount("--equaliser-taps", taps));
         s.Jitter = ParseReal("--jitter", jitter);
         if (s.Jitter < 0 || s.Jitter > MaxJitter) throw UsageError("--jitter must lie between 0 and 0.5");
+        for (std::size_t start = 0; start < targets.size();) {
+            std::size_t end = targets.find(',', start);
+            if (end == std::string::npos) end = targets.size();
+            const std::string name = targets.substr(start, end - start);
+            start = end + 1;
+            const std::optional<Target> t = ParseTarget(name);
+            if (!t) throw UsageError("--targets: unknown target '" + name + "' (choose from pr4, epr4, e2pr4, gpr:3 to gpr:6)");
+            s.Targets.push_back(*t);
+        }
+        if (!s.Targets.empty() && s.Jitter > 0) throw UsageError("--jitter goes with the three detectors, not --targets");
         ReadChannel check{.Model = ChannelModel::Lorentzian, .EqualiserTaps = s.Taps};
         s.Engine.Channel = check;
         if (const std::string fault = CheckSettings(s.Engine); !fault.empty()) throw UsageError(fault);
@@ -236,11 +284,15 @@ int main(int argc, char** argv) {
         row.Density = density;
         row.BoundDb = MatchedFilterSnrDb(MatchedFilterDistance(density), s.Target);
         std::fprintf(stderr, "D = %g: matched-filter bound at %.2f dB\n", density, row.BoundDb);
-        for (const double j : {0.0, s.Jitter}) {
-            if (j != 0 && s.Jitter == 0) continue;
+        // Without jitter, and with it where asked: each channel once.
+        std::vector<double> jitters{0.0};
+        if (s.Jitter > 0) jitters.push_back(s.Jitter);
+        for (const double j : jitters) {
             const ReadChannel channel{
                 .Model = ChannelModel::Lorentzian, .Density = density, .EqualiserTaps = s.Taps, .Jitter = j};
+            for (const Target& t : s.Targets) row.TargetSnr.push_back(SnrForTarget(s, channel, DetectorKind::Viterbi, t));
             for (DetectorKind kind : AllDetectors) {
+                if (!s.Targets.empty()) break;
                 (j == 0 ? row.Snr : row.JitterSnr)[static_cast<int>(kind)] = SnrForTarget(s, channel, kind);
             }
         }
