@@ -27,6 +27,7 @@ const std::vector<OptionArgument> RunArguments{
     {"density", "--density"},
     {"equaliser_taps", "--equaliser-taps"},
     {"jitter", "--jitter"},
+    {"target", "--target"},
     {"config", "--config"},
 };
 
