@@ -7,6 +7,7 @@
 // and the block's number, so a block comes out the same wherever it runs.
 #pragma once
 
+#include "ber/coding/data_code.h"
 #include "ber/detectors.h"
 #include "ber/error_counter.h"
 #include "ber/error_detail.h"
@@ -39,6 +40,7 @@ struct PointPlan {
     int ViterbiDelay = ViterbiDetector::DefaultDelay;
     ReadChannel Channel;
     Equaliser EqualiserDesign;  // the Lorentzian channel's, for this point's noise
+    DataCode Code = DataCode::None;  // what the data bits are coded in
 };
 
 struct BlockTally {
@@ -67,7 +69,9 @@ public:
     BlockSource(const PointPlan& plan, Simd simd);
 
     // Draws a block's data bits and faults; its samples follow pass by pass.
-    void Start(std::uint64_t block);
+    // A payload replaces the data from the first counted bit on: its bytes,
+    // under the code each a codeword, else each 8 bits, the highest first.
+    void Start(std::uint64_t block, std::span<const std::uint8_t> payload = {});
     // The received samples start ... start + out.size() - 1 of the block,
     // the passes in order, each beginning where the last ended.
     void Pass(int start, std::span<float> out);
@@ -87,6 +91,7 @@ private:
     std::unique_ptr<LorentzianChannel> lorentzian_;  // the Lorentzian channel's stages, when it is chosen
     std::vector<std::uint64_t> dataWords_, precodedWords_;
     std::vector<std::uint8_t> data_, precoded_;  // the same, a bit a byte
+    std::vector<std::uint8_t> user_;  // the user bytes, under the code
     std::vector<float> noise_;
 };
 
@@ -97,9 +102,11 @@ public:
     BlockSimulator(const PointPlan& plan, Simd simd = BestSimd());
 
     // Simulates a block and counts the errors of its first `countedBits`
-    // counted bits (at most BlockBits); with `detail`, adds their error
-    // events and margins to it.
-    BlockTally Run(std::uint64_t block, int countedBits = BlockBits, ErrorDetail* detail = nullptr);
+    // counted bits (at most BlockBits, under the code CodedBlockBits); with
+    // `detail`, adds their error events and margins to it. A payload goes
+    // to the block's source.
+    BlockTally Run(std::uint64_t block, int countedBits = BlockBits, ErrorDetail* detail = nullptr,
+                   std::span<const std::uint8_t> payload = {});
 
     // The last block's data bits and received samples, position 0 at the
     // start of the warm-up, and a detector's decisions: decision p is the

@@ -1,5 +1,7 @@
 #include "ber/engine.h"
 
+#include "ber/blocks/coded_data.h"
+
 #include "ber/bundle.h"
 #include "ber/theory.h"
 
@@ -137,6 +139,7 @@ std::string CheckSettings(const EngineSettings& s) {
     }
     if (s.Method != SamplingMethod::MonteCarlo) {
         if (s.Precision == 0) return "importance sampling needs a precision to stop at";
+        if (s.Code != DataCode::None) return "importance sampling runs on uncoded data only";
         if (f.HasWander() || f.HasAsperity() || f.HasSamplingPhase()) {
             return "importance sampling runs on the clean channel or with a DC offset only";
         }
@@ -197,6 +200,7 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
     plan.Detectors = detectors;
     plan.ViterbiDelay = settings_.ViterbiDelay;
     plan.Channel = settings_.Channel;
+    plan.Code = settings_.Code;
     if (plan.Channel.Lorentzian()) {
         plan.EqualiserDesign = DesignEqualiser(plan.Channel, result.Sigma);
         result.Lorentzian = LorentzianPoint{plan.EqualiserDesign, MatchedFilterDistance(plan.Channel.Density),
@@ -229,9 +233,11 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
         for (auto& e : progress->Events) e = 0;
     }
 
-    const std::uint64_t maxBlocks = (settings_.MaxBits + BlockBits - 1) / BlockBits;
+    // Under the code a block counts whole codewords.
+    const std::uint64_t blockBits = static_cast<std::uint64_t>(CountedBlockBits(settings_.Code));
+    const std::uint64_t maxBlocks = (settings_.MaxBits + blockBits - 1) / blockBits;
     const auto countedBits = [&](std::uint64_t block) {
-        return static_cast<int>(std::min<std::uint64_t>(BlockBits, settings_.MaxBits - block * BlockBits));
+        return static_cast<int>(std::min<std::uint64_t>(blockBits, settings_.MaxBits - block * blockBits));
     };
     const auto reachedTarget = [&] {
         for (int d = 0; d < DetectorKinds; ++d) {
