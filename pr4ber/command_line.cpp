@@ -235,10 +235,19 @@ void CheckRunSettings(const RunSettings& s) {
         if (fault) throw UsageError(method + " runs on the clean channel or with --dc-offset, not with " + fault);
         if (c.Lorentzian()) throw UsageError(method + " runs on the ideal PR4 channel, not with --channel lorentzian");
         if (e.Precision == 0) throw UsageError(method + " needs a --precision to stop at");
+        if (e.Code != DataCode::None) throw UsageError(method + " runs on uncoded data, not with --code rll89");
         for (double snr : s.SnrDb) {
             if (const std::string fault = CheckImportancePoint(e, snr); !fault.empty()) {
                 throw UsageError("--snr: " + fault);
             }
+        }
+    }
+
+    if (s.Sector.On()) {
+        CheckRange("--ecc-t", s.Sector.T, 1, SectorMaxT, " symbols");
+        CheckRange("--sectors", static_cast<double>(s.Sector.MaxSectors), 1, static_cast<double>(MaxBitsLimit));
+        if (!e.Detectors[static_cast<int>(DetectorKind::Viterbi)]) {
+            throw UsageError("--sector: the sectors are read by the Viterbi detector; choose it in --detectors");
         }
     }
 
@@ -277,7 +286,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     std::string dcOffset, wander, asperity, phase, csv, json, plot, plotSize, config, eventsPlot, eventsSnr;
     std::string method, precision;
     std::string channel, density, equaliserTaps, jitter;
-    bool stopAtZero = false, quiet = false, progress = false;
+    std::string code, eccT, sectors;
+    bool stopAtZero = false, quiet = false, progress = false, sector = false;
     const EngineSettings defaults;
 
     const auto option = [&](const char* name, std::string& value, const char* type, const std::string& help) {
@@ -336,6 +346,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             ")");
     CLI::Option* jitterOption = option("--jitter", jitter, "SIGMA",
         "lorentzian: each transition moved by Gaussian jitter of SIGMA bit periods rms, 0 to 0.5 (default 0)");
+    CLI::Option* codeOption = option("--code", code, "CODE",
+        "none (the default: the data bits are the channel bits) or rll89 (user bytes in the rate-8/9 (0,4/4) "
+        "run-length code before the precoder; SNR and rates stay per channel bit, the rate loss of 0.51 dB is "
+        "reported)");
+    CLI::Option* sectorOption = app.add_flag("--sector", sector,
+        "after each point, write 4096-byte sectors under an interleaved Reed-Solomon code through the channel, "
+        "read them with the Viterbi detector and count the failed and miscorrected ones, beside the failure "
+        "rate predicted from the error events");
+    CLI::Option* eccOption = option("--ecc-t", eccT, "T",
+        "--sector: the symbols each of the 4 Reed-Solomon codewords corrects, 1 to " + std::to_string(SectorMaxT) +
+            " (default " + std::to_string(DefaultEccT) + ")")->needs(sectorOption);
+    CLI::Option* sectorsOption = option("--sectors", sectors, "N",
+        "--sector: at most this many sectors per point (default " + std::to_string(SectorSettings{}.MaxSectors) +
+            "); a point's sectors stop at 100 failed")->needs(sectorOption);
     CLI::Option* const fileOptions[] = {
         option("--csv", csv, "FILE", "write one row per point and detector to FILE"),
         option("--json", json, "FILE", "write the settings and results to FILE"),
@@ -417,6 +441,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             f.AsperitySpacing = v[2];
         }
         if (given(phaseOption)) f.SamplingPhase = ParseReal("--phase", phase);
+        if (given(codeOption)) {
+            const std::optional<DataCode> chosen = DataCodeNamed(Trim(code));
+            if (!chosen) throw UsageError("--code: unknown code '" + code + "' (choose from " + CodeChoices + ")");
+            e.Code = *chosen;
+        }
+        if (given(sectorOption) && s.Sector.T == 0) s.Sector.T = DefaultEccT;
+        if (given(eccOption)) s.Sector.T = ToInt(ParseCount("--ecc-t", eccT));
+        if (given(sectorsOption)) s.Sector.MaxSectors = ParseCount("--sectors", sectors);
         ReadChannel& c = e.Channel;
         if (given(channelOption)) {
             if (channel == "ideal") {

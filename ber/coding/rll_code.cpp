@@ -101,6 +101,12 @@ int Rll89Candidates() {
     return TheTables().Candidates;
 }
 
+double Rll89OnesShare() {
+    int ones = 0;
+    for (std::uint16_t w : TheTables().Encode) ones += std::popcount(w);
+    return ones / (256.0 * Rll89CodeBits);
+}
+
 std::uint16_t Rll89Encode(std::uint8_t byte) {
     return TheTables().Encode[byte];
 }

@@ -37,6 +37,10 @@ int Rll89Candidates();
 
 std::uint16_t Rll89Encode(std::uint8_t byte);
 
+// The share of ones among the channel bits of uniformly random bytes
+// (0.617: the code favours ones).
+double Rll89OnesShare();
+
 // A word outside the code decodes to the byte of the codeword nearest to it
 // in Hamming distance (the one of the smaller word among equals) and is
 // marked.
