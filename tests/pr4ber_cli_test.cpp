@@ -145,6 +145,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
     BadArguments{"ImportanceWithSamplingPhase", {"--method", "importance", "--phase", "0.1"}, "--phase"},
     BadArguments{"ImportanceOnTheLorentzianChannel", {"--method", "importance", "--channel", "lorentzian"}, "--channel"},
     BadArguments{"ImportanceBeyondADouble", {"--method", "importance", "--snr", "20,40"}, "40 dB"},
+    BadArguments{"UnknownCode", {"--code", "rll17"}, "--code"},
+    BadArguments{"ImportanceOnCodedData", {"--method", "importance", "--code", "rll89"}, "--code rll89"},
+    BadArguments{"EccTWithoutSector", {"--ecc-t", "5"}, "--ecc-t"},
+    BadArguments{"EccTZero", {"--sector", "--ecc-t", "0"}, "--ecc-t"},
+    BadArguments{"EccTBeyondTheCodeword", {"--sector", "--ecc-t", "102"}, "--ecc-t"},
+    BadArguments{"SectorsWithoutViterbi", {"--sector", "--detectors", "threshold"}, "--sector"},
     BadArguments{"EventsPlotOfAnImportanceSampledPoint", {"--method", "auto", "--snr", "14,20", "--events-plot", "{dir}/why.png"}, "--events-plot"}),
     [](const testing::TestParamInfo<BadArguments>& info) { return std::string(info.param.name); });
 
@@ -183,7 +189,8 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
     EXPECT_EQ(csv[0].rfind("snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete", 0),
               0u);
     EXPECT_NE(csv[0].find(",channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,predicted,"
-                          "predicted_low,predicted_high,seconds"),
+                          "predicted_low,predicted_high,code,rate_loss_db,ecc_t,sectors,sectors_failed,"
+                          "sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,seconds"),
               std::string::npos);
     EXPECT_NE(run.Out.find("# channel: ideal PR4"), std::string::npos) << run.Out;
     const std::vector<std::vector<std::string>> table = TableRows(run.Out);
@@ -360,6 +367,51 @@ TEST_F(Pr4ber, LeavesTheTheoryEmptyWithAFault) {
     const std::vector<std::string> csv = Lines(ReadFile(Path("dc.csv")));
     ASSERT_EQ(csv.size(), 4u);
     for (std::size_t i = 1; i < csv.size(); ++i) EXPECT_EQ(Split(csv[i], ',', false)[9], "") << csv[i];
+}
+
+// Sectors under the run-length code: the table, the CSV and the JSON give
+// the same sector counts, the code and its rate loss; failed and
+// miscorrected sectors stand apart; --config repeats the sectors' counts.
+TEST_F(Pr4ber, CountsSectorsUnderTheCodesAndRepeatsThemFromItsFile) {
+    const child_process::Outcome run =
+        Run({"--snr", "14", "--detectors", "viterbi", "--errors", "200", "--threads", "2", "--code", "rll89",
+             "--sector", "--ecc-t", "2", "--sectors", "60", "--csv", Path("s.csv"), "--json", Path("s.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("rate loss 0.51 dB"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("sectors, t = 2"), std::string::npos) << run.Out;
+
+    const json document = json::parse(ReadFile(Path("s.json")));
+    EXPECT_EQ(document["settings"]["code"], "rll89");
+    EXPECT_EQ(document["settings"]["sector"]["ecc_t"], 2);
+    EXPECT_NEAR(document["data_code"]["rate_loss_db"].get<double>(), 0.5115, 1e-4);
+    const json& sectors = document["results"][0]["sectors"];
+    const std::uint64_t n = sectors["sectors"], failed = sectors["failed"], miscorrected = sectors["miscorrected"];
+    // At 14 dB a sector holds a dozen error events: nearly every one is
+    // beyond two symbols a codeword.
+    EXPECT_EQ(n, 60u);
+    EXPECT_GT(failed + miscorrected, 50u);
+    EXPECT_GT(failed, 0u);
+    EXPECT_EQ(sectors["written_bytes"], 4096 + 20);
+    EXPECT_EQ(sectors["channel_bits"], 9 * (4096 + 20));
+    EXPECT_GT(sectors["predicted"].get<double>(), 0.5);
+
+    const std::vector<std::string> csv = Lines(ReadFile(Path("s.csv")));
+    ASSERT_EQ(csv.size(), 2u);
+    const std::vector<std::string> header = Split(csv[0], ',', false), row = Split(csv[1], ',', false);
+    const auto cell = [&](const std::string& name) {
+        return row[std::find(header.begin(), header.end(), name) - header.begin()];
+    };
+    EXPECT_EQ(cell("code"), "rll89");
+    EXPECT_EQ(cell("ecc_t"), "2");
+    EXPECT_EQ(cell("sectors"), "60");
+    EXPECT_EQ(cell("sectors_failed"), std::to_string(failed));
+    EXPECT_EQ(cell("sectors_miscorrected"), std::to_string(miscorrected));
+
+    const child_process::Outcome again = Run({"--config", Path("s.json"), "--json", Path("again.json")});
+    ASSERT_EQ(again.ExitCode, 0) << again.Err;
+    const json repeated = json::parse(ReadFile(Path("again.json")));
+    EXPECT_EQ(repeated["results"][0]["sectors"]["failed"], failed);
+    EXPECT_EQ(repeated["results"][0]["sectors"]["miscorrected"], miscorrected);
 }
 
 // On the Lorentzian channel the table, the CSV and the JSON say so; the
