@@ -447,7 +447,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             e.Code = *chosen;
         }
         if (given(sectorOption) && s.Sector.T == 0) s.Sector.T = DefaultEccT;
-        if (given(eccOption)) s.Sector.T = ToInt(ParseCount("--ecc-t", eccT));
+        if (given(eccOption)) {
+            s.Sector.T = ToInt(ParseCount("--ecc-t", eccT));
+            CheckRange("--ecc-t", s.Sector.T, 1, SectorMaxT, " symbols");
+        }
         if (given(sectorsOption)) s.Sector.MaxSectors = ParseCount("--sectors", sectors);
         ReadChannel& c = e.Channel;
         if (given(channelOption)) {

@@ -232,7 +232,7 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 23u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 33u) << csv[1 + 3 * p + d];
             EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 19),
                       (std::vector<std::string>{"ideal", "", "", "", "", ""}));
             EXPECT_EQ(std::stod(row[0]), point["snr_db"].get<double>());
@@ -459,7 +459,7 @@ TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheMatchedFilterBound
         EXPECT_EQ(table[p][3], Fixed2(enhancement)) << run.Out;
         for (int d = 0; d < 3; ++d) {
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 23u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 33u) << csv[1 + 3 * p + d];
             EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 17),
                       (std::vector<std::string>{"lorentzian", "2.5", "9", "0.02"}));
             EXPECT_NEAR(std::stod(row[17]), enhancement, 1e-9);
@@ -607,7 +607,7 @@ TEST_F(Pr4ber, ImportanceSamplingWritesItsEstimatesAndRepeatsThemFromItsFile) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 23u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 33u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[2], detectors[d]);
             EXPECT_EQ(row[3], std::to_string(bits));
             EXPECT_EQ(row[4], std::to_string(det["errors"].get<std::uint64_t>()));
