@@ -139,7 +139,11 @@ std::string CheckSettings(const EngineSettings& s) {
     }
     if (s.Method != SamplingMethod::MonteCarlo) {
         if (s.Precision == 0) return "importance sampling needs a precision to stop at";
-        if (s.Code != DataCode::None) return "importance sampling runs on uncoded data only";
+        if (s.Code != DataCode::None && s.Detectors[static_cast<int>(DetectorKind::Viterbi)] &&
+            s.ViterbiDelay < CodedMergedDelay) {
+            return "importance sampling on coded data needs a Viterbi delay of at least " +
+                   std::to_string(CodedMergedDelay) + " bits";
+        }
         if (f.HasWander() || f.HasAsperity() || f.HasSamplingPhase()) {
             return "importance sampling runs on the clean channel or with a DC offset only";
         }

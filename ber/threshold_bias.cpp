@@ -4,6 +4,7 @@
 // state; the threshold has no memory, so none of them is warm-up.
 #include "ber/bit_channel.h"
 #include "ber/block.h"
+#include "ber/blocks/coded_data.h"
 #include "ber/data_bits.h"
 #include "ber/gaussian.h"
 #include "ber/importance.h"
@@ -52,7 +53,7 @@ public:
     }
 
     WeightedBlock Run(std::uint64_t block) override {
-        DataBits(plan_.Key, block, dataWords_, simd_, Stream::BiasedData);
+        DrawDataWords(plan_.Key, block, dataWords_, plan_.Code, simd_, Stream::BiasedData);
         Precode(dataWords_, precodedWords_);
         UnpackBits(dataWords_, data_);
         UnpackBits(precodedWords_, precoded_);

@@ -1,5 +1,7 @@
 #include "pr4ber/command_line.h"
 
+#include "ber/blocks/coded_data.h"
+
 #include "ber/importance.h"
 #include "pr4ber/format.h"
 #include "pr4ber/json_file.h"
@@ -235,7 +237,11 @@ void CheckRunSettings(const RunSettings& s) {
         if (fault) throw UsageError(method + " runs on the clean channel or with --dc-offset, not with " + fault);
         if (c.Lorentzian()) throw UsageError(method + " runs on the ideal PR4 channel, not with --channel lorentzian");
         if (e.Precision == 0) throw UsageError(method + " needs a --precision to stop at");
-        if (e.Code != DataCode::None) throw UsageError(method + " runs on uncoded data, not with --code rll89");
+        if (e.Code != DataCode::None && e.Detectors[static_cast<int>(DetectorKind::Viterbi)] &&
+            e.ViterbiDelay < CodedMergedDelay) {
+            throw UsageError(method + " with --code rll89 needs a --viterbi-delay of at least " +
+                             std::to_string(CodedMergedDelay) + " bits, where the code leaves no path unmerged");
+        }
         for (double snr : s.SnrDb) {
             if (const std::string fault = CheckImportancePoint(e, snr); !fault.empty()) {
                 throw UsageError("--snr: " + fault);

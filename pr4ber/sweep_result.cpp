@@ -1,5 +1,6 @@
 #include "pr4ber/sweep_result.h"
 
+#include "ber/blocks/coded_data.h"
 #include "ber/coding/rll_code.h"
 #include "ber/importance.h"
 #include "ber/recording_theory.h"
@@ -48,15 +49,6 @@ DetectorFigures Figures(const PointResult& point, DetectorKind kind, const Engin
 const char* MethodName(const DetectorFigures& figures) {
     return SamplingMethodName(figures.Weighted ? SamplingMethod::Importance : SamplingMethod::MonteCarlo);
 }
-
-namespace {
-
-// Under the run-length code a path stays unmerged at most through I zero
-// data bits of its interleave: from a delay of 2 (I + 1) bits on, none is
-// left when a bit is decided.
-constexpr int CodedMergedDelay = 2 * (Rll89MaxInterleaveZeros + 1);
-
-}  // namespace
 
 std::string TheoryLabelFor(DetectorKind kind, const EngineSettings& settings) {
     if (settings.Faults.Any()) return "";

@@ -33,9 +33,9 @@ std::size_t UserBytesFor(std::size_t words) {
     return (64 * words + CodedLead + Rll89CodeBits - 1) / Rll89CodeBits;
 }
 
-void DrawUserBytes(RandomKey key, std::uint64_t block, std::span<std::uint8_t> user, Simd simd) {
+void DrawUserBytes(RandomKey key, std::uint64_t block, std::span<std::uint8_t> user, Simd simd, Stream stream) {
     std::vector<std::uint64_t> drawn((user.size() + 15) / 16 * 2);
-    DataBits(key, block, drawn, simd);
+    DataBits(key, block, drawn, simd, stream);
     for (std::size_t i = 0; i < user.size(); ++i) user[i] = static_cast<std::uint8_t>(drawn[i / 8] >> (8 * (i % 8)));
 }
 
@@ -71,4 +71,15 @@ void LayBytes(std::span<const std::uint8_t> bytes, int first, std::span<std::uin
             }
         }
     }
+}
+
+void DrawDataWords(RandomKey key, std::uint64_t block, std::span<std::uint64_t> words, DataCode code, Simd simd,
+                   Stream stream) {
+    if (code == DataCode::None) {
+        DataBits(key, block, words, simd, stream);
+        return;
+    }
+    std::vector<std::uint8_t> user(UserBytesFor(words.size()));
+    DrawUserBytes(key, block, user, simd, stream);
+    EncodeUserBytes(user, words);
 }

@@ -27,8 +27,19 @@ inline constexpr int FirstCountedByte = (WarmupBits + CodedLead) / Rll89CodeBits
 // codeword j, from channel position 9 j - CodedLead, is that of byte j.
 std::size_t UserBytesFor(std::size_t words);
 
-// The user bytes of a block, from its DataBits stream.
-void DrawUserBytes(RandomKey key, std::uint64_t block, std::span<std::uint8_t> user, Simd simd = BestSimd());
+// The user bytes of a block, from its DataBits stream (or another).
+void DrawUserBytes(RandomKey key, std::uint64_t block, std::span<std::uint8_t> user, Simd simd = BestSimd(),
+                   Stream stream = Stream::DataBits);
+
+// A block's data bits under the code, packed as DataBits packs them: drawn
+// as they are, or encoded from drawn user bytes.
+void DrawDataWords(RandomKey key, std::uint64_t block, std::span<std::uint64_t> words, DataCode code, Simd simd,
+                   Stream stream);
+
+// Under the code a path stays unmerged at most through I zero data bits of
+// its interleave: from a delay of 2 (I + 1) bits on, none is left when a
+// bit is decided.
+inline constexpr int CodedMergedDelay = 2 * (Rll89MaxInterleaveZeros + 1);
 
 // Encodes user bytes (UserBytesFor(words.size())) into the block's channel
 // bits, packed as DataBits packs them.

@@ -116,12 +116,47 @@ TEST(CodedBlocks, TheCodeBoundsThePathMemoryOfTheViterbiDetector) {
     EXPECT_GT(uncodedShort.Low, 2 * codedShort.High);
 }
 
-TEST(CodedBlocks, TheEngineRefusesImportanceSamplingOnCodedData) {
+// Importance sampling on coded data: at 16 dB it meets the Monte Carlo
+// count; at 20 dB, far beyond counting, the Viterbi detector's rate under the
+// code is the closed events' 4 Q(70.7/sigma) within 30 % (below it: the code
+// rules out some of the long events that the bound counts), with none of the
+// unmerged paths' 2^-16 Q(50/sigma) that more than doubles it uncoded.
+TEST(CodedBlocks, ImportanceSamplingMeetsCountingAndFindsNoUnmergedPaths) {
+    EngineSettings s;
+    s.Detectors = {false, false, true};
+    s.Threads = 2;
+    s.Code = DataCode::Rll89;
+    s.TargetErrors = 400;
+    const auto viterbi = static_cast<int>(DetectorKind::Viterbi);
+    Engine counting(s);
+    const PointResult counted = counting.RunPoint(16);
+    const ErrorTally& t = counted.Tallies[viterbi];
+    const RateInterval count = ErrorRateInterval(counted.Bits, t.Errors, t.Events, 0.999);
+
+    s.Method = SamplingMethod::Importance;
+    s.Precision = 0.1;
+    Engine weighing(s);
+    const WeightedEstimate at16 = *weighing.RunPoint(16).Weighted[viterbi];
+    EXPECT_GT(at16.Ber, count.Low);
+    EXPECT_LT(at16.Ber, count.High);
+
+    const double bound = 4 * GaussianQ(70.7 / SigmaForSnr(20));
+    const WeightedEstimate coded = *weighing.RunPoint(20).Weighted[viterbi];
+    EXPECT_GT(coded.Ber, 0.7 * bound);
+    EXPECT_LT(coded.Ber, 1.3 * bound);
+    s.Code = DataCode::None;
+    Engine uncoded(s);
+    EXPECT_GT(uncoded.RunPoint(20).Weighted[viterbi]->Ber, 2 * bound);
+}
+
+TEST(CodedBlocks, TheEngineRefusesImportanceSamplingOnCodedDataBelowTheMergedDelay) {
     EngineSettings s;
     s.Code = DataCode::Rll89;
     s.Method = SamplingMethod::Importance;
     s.Precision = 0.1;
-    EXPECT_NE(CheckSettings(s).find("uncoded"), std::string::npos);
+    EXPECT_EQ(CheckSettings(s), "");
+    s.ViterbiDelay = CodedMergedDelay - 1;
+    EXPECT_NE(CheckSettings(s).find("delay"), std::string::npos);
 }
 
 }  // namespace
