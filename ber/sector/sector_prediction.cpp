@@ -93,16 +93,15 @@ SectorPrediction PredictSectorFailure(double eventsPerBit, const EventSpectrum& 
         }
     }
     p.SymbolsPerEvent = symbols;
-    double none = 1;
+    double none = 1, sum = 0;
     for (const auto& m : marks) {
         const double fail = CompoundPoissonTail(p.EventsPerSector, m, t);
         p.CodewordFailure = std::max(p.CodewordFailure, fail);
         none *= 1 - fail;
+        sum += fail;
     }
     // 1 - none loses every digit below 1e-16; the sum of the codewords'
     // chances is as good there.
-    double sum = 0;
-    for (const auto& m : marks) sum += CompoundPoissonTail(p.EventsPerSector, m, t);
     p.SectorFailure = sum < 1e-6 ? sum : 1 - none;
     return p;
 }

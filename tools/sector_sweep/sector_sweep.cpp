@@ -9,7 +9,9 @@
 //
 // prints a Markdown table of the counts and predictions and draws the
 // picture: counted rates as markers with their 95 % intervals, predicted ones
-// as lines, the bit error rate beside them.
+// as lines, the bit error rate beside them. The prediction is of a codeword
+// beyond t wrong symbols, which the decoder reports (failed) or, for small t
+// often, miscorrects: the markers count both, the table each apart.
 #include "ber/engine.h"
 #include "ber/sector/sector_point.h"
 #include "ber/theory.h"
@@ -44,18 +46,22 @@ struct Sweep {
 };
 
 void PrintTable(const Sweep& s) {
-    std::printf("| SNR dB | Viterbi BER | t | sectors | failed | miscorrected | failure rate (95 %%) | predicted |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::printf("| SNR dB | Viterbi BER | t | sectors | failed | miscorrected | failure rate (95 %%) | "
+                "failed or miscorrected (95 %%) | predicted |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     for (std::size_t i = 0; i < s.SnrDb.size(); ++i) {
         for (const Column& c : s.Columns) {
             const SectorPoint& p = c.Points[i];
             const SectorCounts& n = p.Counted.Counts;
             const RateInterval interval = ErrorRateInterval(n.Sectors, n.Failed, n.Failed);
-            std::printf("| %g | %.2e | %d | %llu | %llu | %llu | %.2e (%.1e to %.1e) | %s |\n", s.SnrDb[i], s.Ber[i],
-                        c.T, static_cast<unsigned long long>(n.Sectors), static_cast<unsigned long long>(n.Failed),
-                        static_cast<unsigned long long>(n.Miscorrected),
-                        n.Sectors ? static_cast<double>(n.Failed) / static_cast<double>(n.Sectors) : 0.0,
-                        interval.Low, interval.High,
+            const std::uint64_t lost = n.Failed + n.Miscorrected;
+            const RateInterval lostInterval = ErrorRateInterval(n.Sectors, lost, lost);
+            const double sectors = std::max(1.0, static_cast<double>(n.Sectors));
+            std::printf("| %g | %.2e | %d | %llu | %llu | %llu | %.2e (%.1e to %.1e) | %.2e (%.1e to %.1e) | %s |\n",
+                        s.SnrDb[i], s.Ber[i], c.T, static_cast<unsigned long long>(n.Sectors),
+                        static_cast<unsigned long long>(n.Failed), static_cast<unsigned long long>(n.Miscorrected),
+                        static_cast<double>(n.Failed) / sectors, interval.Low, interval.High,
+                        static_cast<double>(lost) / sectors, lostInterval.Low, lostInterval.High,
                         p.Predicted ? Scientific(p.Predicted->SectorFailure, 2).c_str() : "-");
         }
     }
@@ -80,7 +86,9 @@ void DrawPlot(const Sweep& s, const std::string& path) {
         predicted->setName(QString("t = %1 predicted").arg(c.T));
         predicted->setPen(QPen(colour, 2));
         QCPGraph* counted = plot.addGraph();
-        counted->setName(QString("t = %1 counted, 95 % interval").arg(c.T));
+        // The prediction is of the codewords beyond t, which the decoder
+        // either reports or miscorrects: the counts beside it are both.
+        counted->setName(QString("t = %1 counted, 95 %").arg(c.T));
         counted->setLineStyle(QCPGraph::lsNone);
         counted->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, colour, colour, 7));
         QCPErrorBars* bars = new QCPErrorBars(plot.xAxis, plot.yAxis);
@@ -94,9 +102,10 @@ void DrawPlot(const Sweep& s, const std::string& path) {
                 lowest = std::min(lowest, p.Predicted->SectorFailure);
             }
             const SectorCounts& n = p.Counted.Counts;
-            if (n.Failed == 0) continue;
-            const double rate = static_cast<double>(n.Failed) / static_cast<double>(n.Sectors);
-            const RateInterval interval = ErrorRateInterval(n.Sectors, n.Failed, n.Failed);
+            const std::uint64_t lost = n.Failed + n.Miscorrected;
+            if (lost == 0) continue;
+            const double rate = static_cast<double>(lost) / static_cast<double>(n.Sectors);
+            const RateInterval interval = ErrorRateInterval(n.Sectors, lost, lost);
             x.push_back(s.SnrDb[i]);
             y.push_back(rate);
             minus.push_back(rate - interval.Low);
@@ -118,8 +127,15 @@ void DrawPlot(const Sweep& s, const std::string& path) {
     plot.yAxis->setRange(std::max(floor, 1e-40), 2);
     plot.xAxis->setRange(s.SnrDb.front() - 0.25, s.SnrDb.back() + 0.25);
     plot.xAxis->setLabel("SNR (dB) per channel bit");
-    plot.yAxis->setLabel("sector failure rate; bit error rate");
-    plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignLeft);
+    plot.yAxis->setLabel("sectors failed or miscorrected; bit error rate");
+    // The legend under the plot, three to a row: inside, it would hide the
+    // curves, which fill the picture from corner to corner.
+    plot.axisRect()->insetLayout()->take(plot.legend);
+    plot.axisRect()->insetLayout()->simplify();
+    plot.legend->setWrap(3);
+    plot.legend->setFillOrder(QCPLegend::foColumnsFirst, true);
+    plot.plotLayout()->addElement(1, 0, plot.legend);
+    plot.plotLayout()->setRowStretchFactor(1, 0.001);
     plot.plotLayout()->insertRow(0);
     QFont titleFont = plot.font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
@@ -140,13 +156,13 @@ void DrawPlot(const Sweep& s, const std::string& path) {
 int main(int argc, char** argv) {
     CLI::App app{"sector_sweep: the sector failure rate against the SNR, counted and predicted from the error "
                  "events, for several t"};
-    std::string snr = "14:17:0.5", ts = "2,5,10,20", code = "none", sectors = "3000", errors = "2000",
+    std::string snr = "14:17:0.5", ts = "2,5,10,20", code = "none", sectors = "3000", errors = "5000",
                 maxBits = "2e9", threads = "2", seed = "20261216", plotPath;
     app.add_option("--snr", snr, "SNR points in dB, as pr4ber's --snr (default 14:17:0.5)");
     app.add_option("--ecc-t", ts, "the values of t, symbols corrected a codeword (default 2,5,10,20)");
     app.add_option("--code", code, "the data code: none or rll89 (default none)");
     app.add_option("--sectors", sectors, "at most this many sectors per point and t (default 3000)");
-    app.add_option("--errors", errors, "the Viterbi errors of each point's Monte Carlo run (default 2000)");
+    app.add_option("--errors", errors, "the Viterbi errors of each point's Monte Carlo run (default 5000)");
     app.add_option("--max-bits", maxBits, "at most this many bits in a point's Monte Carlo run (default 2e9)");
     app.add_option("--threads", threads, "worker threads (default 2)");
     app.add_option("--seed", seed, "the random seed (default 20261216)");
