@@ -1,6 +1,6 @@
 #include "ber/blocks/coded_data.h"
 
-#include "ber/data_bits.h"
+#include "ber/noise/data_bits.h"
 
 #include <array>
 #include <cassert>

@@ -5,7 +5,7 @@
 // codewords, CodedBlockBits of them.
 #pragma once
 
-#include "ber/block.h"
+#include "ber/blocks/block.h"
 #include "ber/coding/data_code.h"
 #include "ber/coding/rll_code.h"
 

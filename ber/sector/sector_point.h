@@ -2,7 +2,7 @@
 // Viterbi detector's error events of the point.
 #pragma once
 
-#include "ber/engine.h"
+#include "ber/engine/engine.h"
 #include "ber/sector/sector_prediction.h"
 #include "ber/sector/sector_run.h"
 

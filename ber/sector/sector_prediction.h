@@ -14,7 +14,7 @@
 #pragma once
 
 #include "ber/coding/data_code.h"
-#include "ber/error_counter.h"
+#include "ber/counting/error_counter.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "ber/sector/sector_run.h"
 
-#include "ber/block.h"
+#include "ber/blocks/block.h"
 #include "ber/blocks/coded_data.h"
 #include "ber/coding/rll_code.h"
-#include "ber/theory.h"
+#include "ber/theory/theory.h"
 #include "channel/equaliser.h"
 
 #include <algorithm>

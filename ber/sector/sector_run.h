@@ -10,8 +10,8 @@
 #pragma once
 
 #include "ber/coding/sector_code.h"
-#include "ber/engine.h"
-#include "ber/error_counter.h"
+#include "ber/counting/error_counter.h"
+#include "ber/engine/engine.h"
 
 #include <cstdint>
 

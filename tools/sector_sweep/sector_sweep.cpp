@@ -12,12 +12,14 @@
 // as lines, the bit error rate beside them. The prediction is of a codeword
 // beyond t wrong symbols, which the decoder reports (failed) or, for small t
 // often, miscorrects: the markers count both, the table each apart.
-#include "ber/engine.h"
+#include "ber/counting/interval.h"
+#include "ber/engine/engine.h"
+#include "ber/run/point.h"
 #include "ber/sector/sector_point.h"
-#include "ber/theory.h"
-#include "pr4ber/command_line.h"
-#include "pr4ber/format.h"
-#include "pr4ber/qt_plotter.h"
+#include "ber/theory/theory.h"
+#include "results/errors.h"
+#include "results/format.h"
+#include "results/rules.h"
 
 #include <CLI/CLI.hpp>
 #include <QApplication>
@@ -195,7 +197,7 @@ int main(int argc, char** argv) {
     Engine engine(e);
     for (double t : tList) s.Columns.push_back({static_cast<int>(t), {}});
     for (double point : s.SnrDb) {
-        const PointResult result = engine.RunPoint(point);
+        const PointResult result = RunPoint(engine, point);
         const ErrorTally& v = result.Tallies[static_cast<int>(DetectorKind::Viterbi)];
         s.Ber.push_back(static_cast<double>(v.Errors) / static_cast<double>(result.Bits));
         for (Column& c : s.Columns) {
