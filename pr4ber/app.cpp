@@ -136,9 +136,19 @@ int RunMeasurement(const RunSettings& settings, Plotter* plotter, const ProcessR
     }
     const RunControl control{&StopRequested(), &live, role.Team};
     std::size_t finished = 0;
+    // The spans of the last point with Viterbi events: the sectors' prediction
+    // at the importance-sampled points, which keep none.
+    std::optional<EventSpectrum> spans;
     result.Points = RunSweep(engine, settings.SnrDb, settings.StopAtZero, control, [&](const PointResult& point) {
         if (progress) progress->EndPoint();
-        print(table.Row(point));
+        if (settings.Sector.On() && point.Complete()) {
+            if (const EventSpectrum* own = ViterbiEvents(point)) spans = *own;
+            result.Sectors.push_back(
+                MeasureSectors(engine, point, settings.Sector, spans ? &*spans : nullptr, control));
+            print(table.Row(point, &result.Sectors.back()));
+        } else {
+            print(table.Row(point));
+        }
         if (++finished < settings.SnrDb.size() && progress) {
             progress->StartPoint(static_cast<int>(finished), settings.SnrDb[finished]);
         }

@@ -1,5 +1,6 @@
 #include "pr4ber/command_line.h"
 
+#include "ber/blocks/coded_data.h"
 #include "ber/importance/importance.h"
 #include "results/format.h"
 #include "results/json_file.h"
@@ -63,7 +64,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     std::string dcOffset, wander, asperity, phase, csv, json, plot, plotSize, config, eventsPlot, eventsSnr;
     std::string method, precision;
     std::string channel, density, equaliserTaps, jitter, target;
-    bool stopAtZero = false, quiet = false, progress = false;
+    std::string code, eccT, sectors;
+    bool stopAtZero = false, quiet = false, progress = false, sector = false;
     const EngineSettings defaults;
 
     const auto option = [&](const char* name, std::string& value, const char* type, const std::string& help) {
@@ -126,6 +128,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             ")");
     CLI::Option* jitterOption = option("--jitter", jitter, "SIGMA",
         "lorentzian: each transition moved by Gaussian jitter of SIGMA bit periods rms, 0 to 0.5 (default 0)");
+    CLI::Option* codeOption = option("--code", code, "CODE",
+        "none (the default: the data bits are the channel bits) or rll89 (user bytes in the rate-8/9 (0,4/4) "
+        "run-length code before the precoder; SNR and rates stay per channel bit, the rate loss of 0.51 dB is "
+        "reported)");
+    CLI::Option* sectorOption = app.add_flag("--sector", sector,
+        "after each point, write 4096-byte sectors under an interleaved Reed-Solomon code through the channel, "
+        "read them with the Viterbi detector and count the failed and miscorrected ones, beside the failure "
+        "rate predicted from the error events");
+    CLI::Option* eccOption = option("--ecc-t", eccT, "T",
+        "--sector: the symbols each of the 4 Reed-Solomon codewords corrects, 1 to " + std::to_string(SectorMaxT) +
+            " (default " + std::to_string(DefaultEccT) + ")")->needs(sectorOption);
+    CLI::Option* sectorsOption = option("--sectors", sectors, "N",
+        "--sector: at most this many sectors per point (default " + std::to_string(SectorSettings{}.MaxSectors) +
+            "); a point's sectors stop at 100 failed")->needs(sectorOption);
     CLI::Option* const fileOptions[] = {
         option("--csv", csv, "FILE", "write one row per point and detector to FILE"),
         option("--json", json, "FILE", "write the settings and results to FILE"),
@@ -159,11 +175,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             {seedOption, &seed},           {threadsOption, &threads},   {batchOption, &batchBlocks},
             {dcOption, &dcOffset},         {wanderOption, &wander},     {asperityOption, &asperity},
             {phaseOption, &phase},         {channelOption, &channel},   {densityOption, &density},
-            {tapsOption, &equaliserTaps},  {jitterOption, &jitter},     {targetOption, &target}};
+            {tapsOption, &equaliserTaps},  {jitterOption, &jitter},     {targetOption, &target},
+            {codeOption, &code},           {eccOption, &eccT},          {sectorsOption, &sectors}};
         for (const auto& [o, value] : valued) {
             if (given(o)) texts.emplace_back(o->get_name(), *value);
         }
         if (given(stopOption) && stopAtZero) texts.emplace_back("--stop-at-zero", "");
+        if (given(sectorOption) && sector) texts.emplace_back("--sector", "");
         RunSettings s = SettingsFromOptions(texts);
 
         for (const CLI::Option* o : fileOptions) {

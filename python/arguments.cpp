@@ -28,6 +28,10 @@ const std::vector<OptionArgument> RunArguments{
     {"equaliser_taps", "--equaliser-taps"},
     {"jitter", "--jitter"},
     {"target", "--target"},
+    {"code", "--code"},
+    {"sector", "--sector", false, true},
+    {"ecc_t", "--ecc-t"},
+    {"sectors", "--sectors"},
     {"config", "--config"},
 };
 

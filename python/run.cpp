@@ -250,7 +250,7 @@ std::string Join(const std::vector<double>& values) {
     return text;
 }
 
-const char* const RunDoc = R"(run($module, /, *, snr=None, detectors=None, viterbi_delay=None, errors=None, method=None, precision=None, max_bits=None, max_time=None, seed=None, threads=None, batch_blocks=None, stop_at_zero=None, dc_offset=None, wander=None, asperity=None, phase=None, channel=None, density=None, equaliser_taps=None, jitter=None, target=None, config=None, progress=None)
+const char* const RunDoc = R"(run($module, /, *, snr=None, detectors=None, viterbi_delay=None, errors=None, method=None, precision=None, max_bits=None, max_time=None, seed=None, threads=None, batch_blocks=None, stop_at_zero=None, dc_offset=None, wander=None, asperity=None, phase=None, channel=None, density=None, equaliser_taps=None, jitter=None, target=None, code=None, sector=None, ecc_t=None, sectors=None, config=None, progress=None)
 --
 
 Measures the bit error rates of the PR4 channel's detectors at each SNR point
@@ -294,6 +294,12 @@ settings alone, never on the threads: run(snr=[16], seed=7) counts what
     target         the partial-response target its Viterbi detector decides
                    on: "pr4" (the default), "epr4", "e2pr4", or "gpr:3" to
                    "gpr:6", designed with the equaliser (lorentzian only)
+    code           "none" (the default) or "rll89", the rate-8/9 run-length
+                   code of PR4 drives, before the precoder
+    sector         True: also write 4096-byte sectors through the channel and
+                   count those the Reed-Solomon code cannot read back
+    ecc_t          the symbols each Reed-Solomon codeword corrects (10)
+    sectors        at most this many sectors a point
     config         a JSON file of pr4ber's (--json) or of Result.to_json: its
                    settings, the keywords given here overriding them
     progress       a callable, called a few times a second with a dict (point,

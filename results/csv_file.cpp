@@ -39,7 +39,9 @@ std::string ResultCsv(const SweepResult& result) {
     // The seconds stay last, where scripts that compare counts cut them off.
     std::string text = "snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete,"
                        "method,channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,"
-                       "predicted,predicted_low,predicted_high,target,target_taps,seconds\n";
+                       "predicted,predicted_low,predicted_high,target,target_taps,code,rate_loss_db,ecc_t,sectors,"
+                       "sectors_failed,sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,seconds\n";
+    const EngineSettings& e = result.Settings.Engine;
     for (const PointResult& point : result.Points) {
         const std::vector<std::string> channel = ChannelCells(result.Settings.Engine.Channel, point);
         for (DetectorKind kind : ChosenDetectors(result.Settings.Engine)) {
@@ -72,6 +74,20 @@ std::string ResultCsv(const SweepResult& result) {
             text += TargetName(target) + ',' +
                     TapsCell(target.Designed() && point.Lorentzian ? point.Lorentzian->Design.TargetTaps : target.Taps) +
                     ',';
+            text += std::string(DataCodeName(e.Code)) + ',' + Shortest(DataCodeRateLossDb(e.Code)) + ',';
+            // The sectors, read by the Viterbi detector, stand in its row.
+            const SectorPoint* sector = kind == DetectorKind::Viterbi ? SectorsAt(result, point.SnrDb) : nullptr;
+            if (sector) {
+                const SectorFigures s = FiguresOf(*sector);
+                const std::string sectorCells[] = {
+                    std::to_string(sector->Counted.T), std::to_string(s.Sectors), std::to_string(s.Failed),
+                    std::to_string(s.Miscorrected), Cell(s.Rate),
+                    Cell(s.Interval ? std::optional(s.Interval->Low) : std::nullopt),
+                    Cell(s.Interval ? std::optional(s.Interval->High) : std::nullopt), Cell(s.Predicted)};
+                for (const std::string& cell : sectorCells) text += cell + ',';
+            } else {
+                text += ",,,,,,,,";
+            }
             text += Shortest(point.Seconds) + '\n';
         }
     }

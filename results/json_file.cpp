@@ -50,7 +50,49 @@ json SettingsJson(const RunSettings& s) {
           {"equaliser_taps", e.Channel.EqualiserTaps},
           {"jitter", e.Channel.Jitter}}},
         {"target", {{"name", TargetName(e.PrTarget)}, {"taps", e.PrTarget.Taps}}},
+        {"code", DataCodeName(e.Code)},
+        {"sector", {{"ecc_t", s.Sector.T}, {"max_sectors", s.Sector.MaxSectors}}},
     };
+}
+
+// A point's sectors: counted, and predicted from the Viterbi detector's
+// events.
+json SectorJson(const SectorPoint& sector) {
+    const SectorFigures f = FiguresOf(sector);
+    const SectorResult& r = sector.Counted;
+    const SectorCounts& c = r.Counts;
+    const auto rate = [](std::uint64_t n, std::uint64_t of) {
+        return of > 0 ? json(static_cast<double>(n) / static_cast<double>(of)) : json(nullptr);
+    };
+    json result = {
+        {"ecc_t", r.T},
+        {"interleave", SectorInterleave},
+        {"written_bytes", r.WrittenBytes},
+        {"channel_bits", r.ChannelBits},
+        {"sectors", c.Sectors},
+        {"failed", c.Failed},
+        {"miscorrected", c.Miscorrected},
+        {"failure_rate", f.Rate ? json(*f.Rate) : json(nullptr)},
+        {"failure_rate_low", f.Interval ? json(f.Interval->Low) : json(nullptr)},
+        {"failure_rate_high", f.Interval ? json(f.Interval->High) : json(nullptr)},
+        {"miscorrection_rate", f.MiscorrectedRate ? json(*f.MiscorrectedRate) : json(nullptr)},
+        {"predicted", f.Predicted ? json(*f.Predicted) : json(nullptr)},
+        {"channel_ber", rate(c.ChannelErrors.Errors, c.ChannelBits)},
+        {"channel_events", c.ChannelErrors.Events},
+        {"user_ber", rate(c.UserErrors, c.UserBits)},
+        {"words_outside_code", c.OutsideCode},
+        {"stop", StopReasonName(r.Reason)},
+        {"complete", r.Complete()},
+        {"seconds", r.Seconds},
+    };
+    if (sector.Predicted) {
+        result["prediction"] = {{"events_per_sector", sector.Predicted->EventsPerSector},
+                                {"symbols_per_event", sector.Predicted->SymbolsPerEvent},
+                                {"codeword_failure", sector.Predicted->CodewordFailure},
+                                {"assumption", "independent error events, a Poisson number a sector; every symbol "
+                                               "from an event's first wrong bit to its last wrong"}};
+    }
+    return result;
 }
 
 // The Lorentzian channel's equaliser at a point.
@@ -236,7 +278,12 @@ std::string ParserMessage(const json::exception& e) {
 
 std::string ResultJson(const SweepResult& result) {
     json points = json::array();
-    for (const PointResult& point : result.Points) points.push_back(PointJson(point, result.Settings));
+    for (const PointResult& point : result.Points) {
+        json p = PointJson(point, result.Settings);
+        if (const SectorPoint* sector = SectorsAt(result, point.SnrDb)) p["sectors"] = SectorJson(*sector);
+        points.push_back(std::move(p));
+    }
+    const DataCode code = result.Settings.Engine.Code;
     const json document = {
         {"program", "pr4ber"},
         {"version", ProgramVersion()},
@@ -244,6 +291,8 @@ std::string ResultJson(const SweepResult& result) {
         {"threads_used", result.Threads},
         {"processes", result.Processes},
         {"complete", !result.Interrupted},
+        {"data_code",
+         {{"name", DataCodeName(code)}, {"rate", DataCodeRate(code)}, {"rate_loss_db", DataCodeRateLossDb(code)}}},
         {"results", points},
     };
     return document.dump(2) + "\n";
@@ -266,7 +315,7 @@ RunSettings ReadRunConfig(const std::string& path) {
     r.CheckKeys(s, prefix.empty() ? "" : "settings",
                 {"snr_db", "detectors", "viterbi_delay", "errors", "max_bits", "max_time", "seed", "threads",
                  "batch_blocks", "stop_at_zero", "dc_offset", "wander", "asperity", "phase", "method", "precision",
-                 "channel", "target"});
+                 "channel", "target", "code", "sector"});
 
     RunSettings settings;
     EngineSettings& e = settings.Engine;
@@ -368,6 +417,18 @@ RunSettings ReadRunConfig(const std::string& path) {
             }
             e.PrTarget = *target;
         }
+    }
+    if (s.contains("code")) {
+        const json& c = s["code"];
+        const std::optional<DataCode> code = c.is_string() ? DataCodeNamed(c.get<std::string>()) : std::nullopt;
+        if (!code) r.Fail(key("code"), "must be one of " + std::string(CodeChoices));
+        e.Code = *code;
+    }
+    if (s.contains("sector")) {
+        const json& c = s["sector"];
+        r.CheckKeys(c, key("sector"), {"ecc_t", "max_sectors"});
+        if (c.contains("ecc_t")) settings.Sector.T = r.Int(c["ecc_t"], key("sector.ecc_t"));
+        if (c.contains("max_sectors")) settings.Sector.MaxSectors = r.Count(c["max_sectors"], key("sector.max_sectors"));
     }
     return settings;
 }

@@ -1,5 +1,6 @@
 #include "results/rules.h"
 
+#include "ber/blocks/coded_data.h"
 #include "ber/detectors/target_viterbi.h"
 #include "ber/importance/importance.h"
 #include "results/format.h"
@@ -164,6 +165,10 @@ void CheckRunSettings(const RunSettings& s) {
             throw UsageError("--method " + std::string(SamplingMethodName(e.Method)) + " measures --target pr4 only");
         }
         if (e.Faults.HasSamplingPhase()) throw UsageError("--phase is a fault of --target pr4 only");
+        if (e.Code != DataCode::None) {
+            throw UsageError("--code " + std::string(DataCodeName(e.Code)) + " is a code of --target pr4 only");
+        }
+        if (s.Sector.T > 0) throw UsageError("--sector reads its sectors with PR4's Viterbi detector: --target pr4 only");
     }
     CheckRange("--viterbi-delay", e.ViterbiDelay, 0, ViterbiDetector::MaxDelay, " bits");
     CheckRange("--errors", static_cast<double>(e.TargetErrors), 1, static_cast<double>(MaxErrorsLimit));
@@ -207,10 +212,23 @@ void CheckRunSettings(const RunSettings& s) {
         if (fault) throw UsageError(method + " runs on the clean channel or with --dc-offset, not with " + fault);
         if (c.Lorentzian()) throw UsageError(method + " runs on the ideal PR4 channel, not with --channel lorentzian");
         if (e.Precision == 0) throw UsageError(method + " needs a --precision to stop at");
+        if (e.Code != DataCode::None && e.Detectors[static_cast<int>(DetectorKind::Viterbi)] &&
+            e.ViterbiDelay < CodedMergedDelay) {
+            throw UsageError(method + " with --code rll89 needs a --viterbi-delay of at least " +
+                             std::to_string(CodedMergedDelay) + " bits, where the code leaves no path unmerged");
+        }
         for (double snr : s.SnrDb) {
             if (const std::string fault = CheckImportancePoint(e, snr); !fault.empty()) {
                 throw UsageError("--snr: " + fault);
             }
+        }
+    }
+
+    if (s.Sector.On()) {
+        CheckRange("--ecc-t", s.Sector.T, 1, SectorMaxT, " symbols");
+        CheckRange("--sectors", static_cast<double>(s.Sector.MaxSectors), 1, static_cast<double>(MaxBitsLimit));
+        if (!e.Detectors[static_cast<int>(DetectorKind::Viterbi)]) {
+            throw UsageError("--sector: the sectors are read by the Viterbi detector; choose it in --detectors");
         }
     }
 
@@ -306,6 +324,17 @@ RunSettings SettingsFromOptions(const OptionTexts& options) {
         f.AsperitySpacing = v[2];
     }
     if (const std::string* phase = text("--phase")) f.SamplingPhase = ParseReal("--phase", *phase);
+    if (const std::string* code = text("--code")) {
+        const std::optional<DataCode> chosen = DataCodeNamed(Trim(*code));
+        if (!chosen) throw UsageError("--code: unknown code '" + *code + "' (choose from " + CodeChoices + ")");
+        e.Code = *chosen;
+    }
+    if (text("--sector") && s.Sector.T == 0) s.Sector.T = DefaultEccT;
+    if (const std::string* eccT = text("--ecc-t")) {
+        s.Sector.T = ToInt(ParseCount("--ecc-t", *eccT));
+        CheckRange("--ecc-t", s.Sector.T, 1, SectorMaxT, " symbols");
+    }
+    if (const std::string* sectors = text("--sectors")) s.Sector.MaxSectors = ParseCount("--sectors", *sectors);
     ReadChannel& c = e.Channel;
     if (const std::string* channel = text("--channel")) {
         if (*channel == "ideal") {

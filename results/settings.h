@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ber/engine/engine.h"
+#include "ber/sector/sector_run.h"
 
 #include <optional>
 #include <string>
@@ -31,7 +32,14 @@ struct RunSettings {
     std::vector<double> SnrDb = DefaultSnrDb;  // ascending, no value twice
     bool StopAtZero = false;
     OutputSettings Output;
+    SectorSettings Sector;  // sectors after each point, when On()
 };
+
+// The sectors' t unless told.
+inline constexpr int DefaultEccT = 10;
+
+// The codes the command line and the files name: "none" and "rll89".
+inline constexpr const char* CodeChoices = "none, rll89";
 
 // The faults in effect in words, "none" when there are none: for the table's
 // header and the plot's title.

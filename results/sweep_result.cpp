@@ -1,10 +1,16 @@
 #include "results/sweep_result.h"
 
+#include "ber/blocks/coded_data.h"
+#include "ber/coding/rll_code.h"
 #include "ber/importance/importance.h"
 #include "ber/run/point.h"
 #include "ber/theory/error_events.h"
 #include "ber/theory/recording_theory.h"
 #include "ber/theory/theory.h"
+#include "results/format.h"
+
+#include <cmath>
+#include <numbers>
 
 #include <cstdio>
 
@@ -49,7 +55,7 @@ DetectorFigures Figures(const PointResult& point, DetectorKind kind, const Engin
     // The formulas hold for Gaussian noise alone; with a fault there is no theory.
     if (!settings.Faults.Any()) {
         f.Theory = point.Lorentzian ? LorentzianTheory(kind, *point.Lorentzian, point.Sigma)
-                                    : IdealTheory(kind, settings, point.Sigma);
+                                    : TheoryAt(kind, settings, point.SnrDb);
     }
     // The margins come from the Monte Carlo run alone.
     if (kind == DetectorKind::Viterbi && !f.Weighted) f.Predicted = PredictViterbiBer(point);
@@ -63,6 +69,17 @@ const char* MethodName(const DetectorFigures& figures) {
 std::string TheoryLabelFor(DetectorKind kind, const EngineSettings& settings) {
     if (settings.Faults.Any()) return "";
     if (settings.Channel.Lorentzian()) return LorentzianTheoryLabel(kind, settings.Channel.Jitter > 0);
+    if (settings.Code == DataCode::Rll89) {
+        // A 0 errs at twice the rate of a +-1, and the code sends more ones.
+        if (kind == DetectorKind::Threshold) {
+            return "(2 - p) Q(50/sigma), p = " + Shortest(std::round(Rll89OnesShare() * 1000) / 1000) +
+                   " the code's ones";
+        }
+        if (kind == DetectorKind::Viterbi && settings.ViterbiDelay >= CodedMergedDelay) {
+            return "4 Q(70.7/sigma), union bound; the code leaves no path unmerged";
+        }
+        return "";
+    }
     if (!settings.PrTarget.IsPr4()) {
         if (kind != DetectorKind::Viterbi) return "";
         char distance[32];
@@ -77,6 +94,13 @@ std::optional<double> TheoryAt(DetectorKind kind, const EngineSettings& settings
     if (settings.Faults.Any()) return std::nullopt;
     const double sigma = SigmaForSnr(snrDb);
     const ReadChannel& channel = settings.Channel;
+    if (!channel.Lorentzian() && settings.Code == DataCode::Rll89) {
+        if (kind == DetectorKind::Threshold) return (2 - Rll89OnesShare()) * GaussianQ(50 / sigma);
+        if (kind == DetectorKind::Viterbi && settings.ViterbiDelay >= CodedMergedDelay) {
+            return 4 * GaussianQ(100 * std::numbers::sqrt2 / 2 / sigma);
+        }
+        return std::nullopt;
+    }
     if (!channel.Lorentzian()) return IdealTheory(kind, settings, sigma);
     LorentzianPoint point{{}, MatchedFilterDistance(channel.Density), channel.Jitter};
     // Only the fixed threshold's exact rate needs the equaliser.
@@ -95,4 +119,28 @@ std::optional<std::size_t> EventsPoint(const SweepResult& result) {
         if (result.Points[p].SnrDb == *chosen) return p;
     }
     return result.Points.size() - 1;
+}
+
+SectorFigures FiguresOf(const SectorPoint& sector) {
+    SectorFigures f;
+    const SectorCounts& c = sector.Counted.Counts;
+    f.Sectors = c.Sectors;
+    f.Failed = c.Failed;
+    f.Miscorrected = c.Miscorrected;
+    if (c.Sectors > 0) {
+        const double n = static_cast<double>(c.Sectors);
+        f.Rate = static_cast<double>(c.Failed) / n;
+        f.MiscorrectedRate = static_cast<double>(c.Miscorrected) / n;
+        // Each failed sector is one event: the sectors fail independently.
+        f.Interval = ErrorRateInterval(c.Sectors, c.Failed, c.Failed);
+    }
+    if (sector.Predicted) f.Predicted = sector.Predicted->SectorFailure;
+    return f;
+}
+
+const SectorPoint* SectorsAt(const SweepResult& result, double snrDb) {
+    for (const SectorPoint& s : result.Sectors) {
+        if (s.SnrDb == snrDb) return &s;
+    }
+    return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "ber/counting/interval.h"
 #include "ber/counting/margin_prediction.h"
 #include "ber/engine/engine.h"
+#include "ber/sector/sector_point.h"
 #include "results/settings.h"
 
 #include <cstdint>
@@ -17,7 +18,21 @@ struct SweepResult {
     int Processes = 1;                // the processes that shared it
     std::vector<PointResult> Points;  // in the order they ran
     bool Interrupted = false;         // the last point was cut short
+    std::vector<SectorPoint> Sectors;  // with sectors on, each point's that ran them, in order
 };
+
+// A point's sectors as the outputs give them.
+struct SectorFigures {
+    std::uint64_t Sectors = 0, Failed = 0, Miscorrected = 0;
+    std::optional<double> Rate;               // failed / sectors; none before the first
+    std::optional<RateInterval> Interval;     // 95 %
+    std::optional<double> MiscorrectedRate;   // miscorrected / sectors
+    std::optional<double> Predicted;          // the predicted sector failure rate
+};
+SectorFigures FiguresOf(const SectorPoint& sector);
+
+// The point's sectors, if they ran.
+const SectorPoint* SectorsAt(const SweepResult& result, double snrDb);
 
 // One detector at one point, by Monte Carlo or by importance sampling.
 struct DetectorFigures {

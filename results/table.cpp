@@ -52,6 +52,11 @@ ResultTable::ResultTable(const RunSettings& settings, int threads, int processes
         if (Mixed()) g.Columns.push_back({"stop", 9, true});
         groups_.push_back(g);
     }
+    if (settings.Sector.On()) {
+        groups_.push_back({"sectors, t = " + std::to_string(settings.Sector.T),
+                           {{"sectors", 8}, {"failed", 6}, {"miscorr", 7}, {"SFR", 8}, {"95% low", 7}, {"95% high", 8},
+                            {"predicted", 9}}});
+    }
     if (Mixed()) {
         groups_.push_back({"run", {{"time", 8}}});
     } else {
@@ -116,6 +121,23 @@ std::string ResultTable::Header() const {
         text += "; Viterbi decision delay " + std::to_string(e.ViterbiDelay) + " bits";
     }
     text += '\n';
+    if (e.Code != DataCode::None) {
+        text += "# data: user bytes in the rate-8/9 (0,4/4) run-length code before the precoder; SNR and rates per "
+                "channel bit, the code's rate loss " + Fixed(DataCodeRateLossDb(e.Code), 2) +
+                " dB (SNR per user bit = SNR + " + Fixed(DataCodeRateLossDb(e.Code), 2) + " dB)\n";
+    }
+    if (settings_.Sector.On()) {
+        const SectorCode code(settings_.Sector.T);
+        text += "# sectors: " + std::to_string(SectorBytes) + " bytes in " + std::to_string(SectorInterleave) +
+                " interleaved Reed-Solomon codewords of 10-bit symbols, each correcting t = " +
+                std::to_string(settings_.Sector.T) + " (" + std::to_string(code.WrittenBytes()) + " bytes, " +
+                std::to_string(SectorChannelBits(code, e.Code)) + " channel bits), read by Viterbi; per point up to " +
+                std::to_string(settings_.Sector.TargetFailures) + " failed or " +
+                std::to_string(settings_.Sector.MaxSectors) + " sectors\n";
+        text += "# failed: the decoder could not correct; miscorr: it corrected to other data (apart); SFR: failed / "
+                "sectors; predicted: the chance that a codeword holds more than t wrong symbols, from the Viterbi "
+                "events' rate and spans, taken as independent\n";
+    }
     if (Mixed()) {
         text += e.Method == SamplingMethod::Importance
                     ? "# by: IS importance sampling for the fixed threshold and Viterbi, each under its own bias; "
@@ -163,9 +185,11 @@ std::string ResultTable::Header() const {
     return text + rule + '\n' + titles + '\n' + rule + '\n' + Line(columnTitles, true) + rule + '\n';
 }
 
-std::string ResultTable::Row(const PointResult& point) const { return Line(Cells(point), false); }
+std::string ResultTable::Row(const PointResult& point, const SectorPoint* sector) const {
+    return Line(Cells(point, sector), false);
+}
 
-std::vector<std::vector<std::string>> ResultTable::Cells(const PointResult& point) const {
+std::vector<std::vector<std::string>> ResultTable::Cells(const PointResult& point, const SectorPoint* sector) const {
     std::vector<std::vector<std::string>> cells;
     cells.push_back({Shortest(point.SnrDb), Fixed(point.Sigma, 2)});
     if (!Mixed()) cells.back().push_back(std::to_string(point.Bits));
@@ -188,6 +212,17 @@ std::vector<std::vector<std::string>> ResultTable::Cells(const PointResult& poin
         if (kind == DetectorKind::Viterbi) c.push_back(OrDash(f.Predicted ? std::optional(f.Predicted->Ber) : std::nullopt, 2));
         if (Mixed()) c.push_back(f.Reason == StopReason::Interrupted ? "INCOMPLETE" : StopReasonName(f.Reason));
         cells.push_back(c);
+    }
+    if (settings_.Sector.On()) {
+        if (sector) {
+            const SectorFigures f = FiguresOf(*sector);
+            cells.push_back({std::to_string(f.Sectors), std::to_string(f.Failed), std::to_string(f.Miscorrected),
+                             OrDash(f.Rate, 3), OrDash(f.Interval ? std::optional(f.Interval->Low) : std::nullopt, 2),
+                             OrDash(f.Interval ? std::optional(f.Interval->High) : std::nullopt, 2),
+                             OrDash(f.Predicted, 2)});
+        } else {
+            cells.push_back(std::vector<std::string>(7, "-"));
+        }
     }
     if (Mixed()) {
         cells.push_back({Duration(point.Seconds)});

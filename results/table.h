@@ -5,6 +5,7 @@
 // measured.
 #pragma once
 
+#include "ber/sector/sector_point.h"
 #include "results/sweep_result.h"
 
 #include <string>
@@ -16,7 +17,8 @@ public:
     ResultTable(const RunSettings& settings, int threads, int processes = 1);
 
     std::string Header() const;
-    std::string Row(const PointResult& point) const;
+    // With sectors on, `sector` is the point's (none: dashes).
+    std::string Row(const PointResult& point, const SectorPoint* sector = nullptr) const;
 
     // The same table for a window: its groups of columns, and a row's cells
     // by group, as Row prints them.
@@ -30,7 +32,7 @@ public:
         std::vector<Column> Columns;
     };
     const std::vector<Group>& Groups() const { return groups_; }
-    std::vector<std::vector<std::string>> Cells(const PointResult& point) const;
+    std::vector<std::vector<std::string>> Cells(const PointResult& point, const SectorPoint* sector = nullptr) const;
 
 private:
 

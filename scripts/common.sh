@@ -32,12 +32,12 @@ ensure_packages() {
 # The error-rate tool pr4ber adds its command line (CLI11), JSON, the plot
 # (QCustomPlot, and Qt's SVG module for .svg plots), the engine's
 # counter-based random numbers (Random123), Open MPI, with whose mpirun
-# several processes share a run, and Eigen for the equaliser's linear solve.
-# The Python module pr4ber adds Python's development files, pybind11 and
-# numpy, whose arrays it returns.
+# several processes share a run, Eigen for the equaliser's linear solve, and
+# libfec for the sectors' Reed-Solomon code. The Python module pr4ber adds
+# Python's development files, pybind11 and numpy, whose arrays it returns.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxcb1-dev
                 librandom123-dev libcli11-dev nlohmann-json3-dev libqcustomplot-dev qt6-svg-dev
-                libopenmpi-dev openmpi-bin libeigen3-dev
+                libopenmpi-dev openmpi-bin libeigen3-dev libfec-dev
                 python3-dev pybind11-dev python3-pybind11 python3-numpy)
 # The package test adds CPack's Debian tools (dpkg-shlibdeps, file), the
 # desktop-entry validator and groff for the manual pages. The module's tests

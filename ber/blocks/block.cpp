@@ -1,10 +1,12 @@
 #include "ber/blocks/block.h"
 
+#include "ber/blocks/coded_data.h"
 #include "ber/noise/data_bits.h"
 #include "ber/sources/bit_channel.h"
 #include "ber/sources/target_channel.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <numbers>
 
@@ -63,9 +65,18 @@ BlockSource::BlockSource(const PointPlan& plan, Simd simd)
     }
 }
 
-void BlockSource::Start(std::uint64_t block) {
+void BlockSource::Start(std::uint64_t block, std::span<const std::uint8_t> payload) {
     block_ = block;
-    DataBits(plan_.Key, block, dataWords_, simd_);
+    if (plan_.Code == DataCode::Rll89) {
+        user_.resize(UserBytesFor(dataWords_.size()));
+        DrawUserBytes(plan_.Key, block, user_, simd_);
+        assert(FirstCountedByte + payload.size() <= user_.size());
+        std::copy(payload.begin(), payload.end(), user_.begin() + FirstCountedByte);
+        EncodeUserBytes(user_, dataWords_);
+    } else {
+        DataBits(plan_.Key, block, dataWords_, simd_);
+        if (!payload.empty()) LayBytes(payload, WarmupBits, dataWords_);
+    }
     Precode(dataWords_, precodedWords_);
     UnpackBits(dataWords_, data_);
     if (plan_.PrTarget.IsPr4()) {
@@ -151,9 +162,10 @@ void BlockSimulator::TakeViterbiMargins(ErrorDetail& detail, std::uint64_t block
                       static_cast<std::uint32_t>(first - WarmupBits), flags_, simd_);
 }
 
-BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits, ErrorDetail* detail) {
-    countedBits = std::clamp(countedBits, 0, BlockBits);
-    source_.Start(block);
+BlockTally BlockSimulator::Run(std::uint64_t block, int countedBits, ErrorDetail* detail,
+                               std::span<const std::uint8_t> payload) {
+    countedBits = std::clamp(countedBits, 0, CountedBlockBits(plan_.Code));
+    source_.Start(block, payload);
     for (auto& detector : detectors_) {
         if (detector) detector->Reset();
     }

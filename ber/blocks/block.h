@@ -7,6 +7,7 @@
 // and the block's number, so a block comes out the same wherever it runs.
 #pragma once
 
+#include "ber/coding/data_code.h"
 #include "ber/counting/error_counter.h"
 #include "ber/counting/error_detail.h"
 #include "ber/detectors/detectors.h"
@@ -43,6 +44,7 @@ struct PointPlan {
     // itself; PR4 unless told. A designed target has its taps here.
     Target PrTarget;
     Equaliser EqualiserDesign;  // the Lorentzian channel's, for this point's noise
+    DataCode Code = DataCode::None;  // what the data bits are coded in
 };
 
 struct BlockTally {
@@ -71,7 +73,9 @@ public:
     BlockSource(const PointPlan& plan, Simd simd);
 
     // Draws a block's data bits and faults; its samples follow pass by pass.
-    void Start(std::uint64_t block);
+    // A payload replaces the data from the first counted bit on: its bytes,
+    // under the code each a codeword, else each 8 bits, the highest first.
+    void Start(std::uint64_t block, std::span<const std::uint8_t> payload = {});
     // The received samples start ... start + out.size() - 1 of the block,
     // the passes in order, each beginning where the last ended.
     void Pass(int start, std::span<float> out);
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<LorentzianChannel> lorentzian_;  // the Lorentzian channel's stages, when it is chosen
     std::vector<std::uint64_t> dataWords_, precodedWords_;
     std::vector<std::uint8_t> data_, precoded_;  // the same, a bit a byte
+    std::vector<std::uint8_t> user_;  // the user bytes, under the code
     std::vector<float> noise_;
     std::vector<float> levels_;  // a target's noiseless samples of the pass
 };
@@ -105,9 +110,11 @@ public:
     BlockSimulator(const PointPlan& plan, Simd simd = BestSimd());
 
     // Simulates a block and counts the errors of its first `countedBits`
-    // counted bits (at most BlockBits); with `detail`, adds their error
-    // events and margins to it.
-    BlockTally Run(std::uint64_t block, int countedBits = BlockBits, ErrorDetail* detail = nullptr);
+    // counted bits (at most BlockBits, under the code CodedBlockBits); with
+    // `detail`, adds their error events and margins to it. A payload goes
+    // to the block's source.
+    BlockTally Run(std::uint64_t block, int countedBits = BlockBits, ErrorDetail* detail = nullptr,
+                   std::span<const std::uint8_t> payload = {});
 
     // The last block's data bits and received samples, position 0 at the
     // start of the warm-up, and a detector's decisions: decision p is the

@@ -1,5 +1,6 @@
 #include "ber/blocks/bundle.h"
 
+#include "ber/blocks/coded_data.h"
 #include "ber/noise/data_bits.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ BundleSimulator::BundleSimulator(const PointPlan& plan, Simd simd)
     : plan_(plan),
       simd_(simd),
       lanes_(lanes::BundleLanes(simd)),
-      clean_(!plan.Channel.Lorentzian() && !plan.Faults.Any()),
+      clean_(!plan.Channel.Lorentzian() && !plan.Faults.Any() && plan.Code == DataCode::None),
       depth_(plan.ViterbiDelay / 2),
       blocks_(static_cast<std::size_t>(lanes_)),
       counted_(static_cast<std::size_t>(lanes_)),
@@ -60,7 +61,8 @@ void BundleSimulator::Run(std::span<const std::uint64_t> blocks, std::span<const
     for (int l = 0; l < lanes_; ++l) {
         const bool active = l < active_;
         blocks_[l] = blocks[active ? l : 0];
-        counted_[l] = active ? static_cast<std::uint32_t>(std::clamp(countedBits[l], 0, BlockBits)) : 0;
+        counted_[l] = active ? static_cast<std::uint32_t>(std::clamp(countedBits[l], 0, CountedBlockBits(plan_.Code)))
+                             : 0;
     }
     DrawBits();
     sliding_ = {};

@@ -59,7 +59,9 @@ private:
     PointPlan plan_;
     Simd simd_;
     int lanes_;
-    bool clean_;  // the ideal channel without faults: the samples are made in the lanes
+    // The ideal channel without faults or code: the bits and samples are made
+    // in the lanes.
+    bool clean_;
     int depth_;   // the Viterbi detector's decision depth in its trellis
     std::vector<std::uint64_t> blocks_;  // every lane's; idle lanes repeat the first block
     std::vector<std::uint32_t> counted_;  // every lane's counted bits; 0 in idle lanes

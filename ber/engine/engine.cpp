@@ -2,6 +2,7 @@
 
 #include "ber/blocks/bundle.h"
 #include "ber/detectors/target_viterbi.h"
+#include "ber/blocks/coded_data.h"
 #include "ber/theory/theory.h"
 
 #include <algorithm>
@@ -154,6 +155,11 @@ std::string CheckSettings(const EngineSettings& s) {
     }
     if (s.Method != SamplingMethod::MonteCarlo) {
         if (s.Precision == 0) return "importance sampling needs a precision to stop at";
+        if (s.Code != DataCode::None && s.Detectors[static_cast<int>(DetectorKind::Viterbi)] &&
+            s.ViterbiDelay < CodedMergedDelay) {
+            return "importance sampling on coded data needs a Viterbi delay of at least " +
+                   std::to_string(CodedMergedDelay) + " bits";
+        }
         if (f.HasWander() || f.HasAsperity() || f.HasSamplingPhase()) {
             return "importance sampling runs on the clean channel or with a DC offset only";
         }
@@ -206,6 +212,7 @@ PointPlan MonteCarloPlan(const EngineSettings& settings, double snrDb,
     plan.Detectors = detectors;
     plan.ViterbiDelay = settings.ViterbiDelay;
     plan.Channel = settings.Channel;
+    plan.Code = settings.Code;
     plan.PrTarget = settings.PrTarget;
     if (plan.Channel.Lorentzian()) {
         plan.EqualiserDesign = DesignEqualiser(plan.Channel, SigmaForSnr(snrDb), plan.PrTarget);
@@ -256,9 +263,11 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
         for (auto& e : progress->Events) e = 0;
     }
 
-    const std::uint64_t maxBlocks = (settings_.MaxBits + BlockBits - 1) / BlockBits;
+    // Under the code a block counts whole codewords.
+    const std::uint64_t blockBits = static_cast<std::uint64_t>(CountedBlockBits(settings_.Code));
+    const std::uint64_t maxBlocks = (settings_.MaxBits + blockBits - 1) / blockBits;
     const auto countedBits = [&](std::uint64_t block) {
-        return static_cast<int>(std::min<std::uint64_t>(BlockBits, settings_.MaxBits - block * BlockBits));
+        return static_cast<int>(std::min<std::uint64_t>(blockBits, settings_.MaxBits - block * blockBits));
     };
     const auto reachedTarget = [&] {
         for (int d = 0; d < DetectorKinds; ++d) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "ber/blocks/block.h"
+#include "ber/coding/data_code.h"
 #include "ber/counting/cooperation.h"
 #include "ber/counting/error_counter.h"
 #include "ber/counting/error_detail.h"
@@ -70,6 +71,10 @@ struct EngineSettings {
     // The relative half-width of the 95 % interval at which a point stops,
     // instead of TargetErrors; importance sampling needs one. 0: none.
     double Precision = 0;
+    // The code the data bits pass through before the precoder: with the
+    // run-length code the data are user bytes, and the rates stay per
+    // channel bit, at the SNR per channel bit.
+    DataCode Code = DataCode::None;
 };
 
 // What is wrong with the settings, or empty when they can run.

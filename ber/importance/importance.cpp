@@ -80,6 +80,7 @@ BiasPlan MakeBiasPlan(const EngineSettings& settings, DetectorKind kind, double 
     plan.Sigma = static_cast<float>(SigmaForSnr(snrDb));
     plan.DcOffset = settings.Faults.DcOffset;
     plan.ViterbiDelay = settings.ViterbiDelay;
+    plan.Code = settings.Code;
     const double logBlock = LogExpectedBer(settings, kind, plan.Sigma) + std::log(static_cast<double>(BlockBits));
     plan.ScaleExponent = static_cast<int>(std::clamp(std::round(logBlock / std::numbers::ln2), -1000.0, 1000.0));
     return plan;

@@ -50,6 +50,7 @@
 // bit on any number of threads and processes.
 #pragma once
 
+#include "ber/coding/data_code.h"
 #include "ber/engine/engine.h"
 #include "ber/noise/philox.h"
 #include "ber/noise/simd.h"
@@ -65,6 +66,10 @@ struct BiasPlan {
     float Sigma = 0;
     double DcOffset = 0;
     int ViterbiDelay = ViterbiDetector::DefaultDelay;
+    // Under the run-length code the trials' data are coded user bytes, and
+    // the Viterbi detector's mixture leaves out the open paths, which the
+    // code does not allow at the delays it runs with (CodedMergedDelay).
+    DataCode Code = DataCode::None;
     // The weighted counts are divided by 2^ScaleExponent, a power of two
     // near a block's expected weighted count, so that they and their squares
     // stay well within a double's range at any rate the files can carry.

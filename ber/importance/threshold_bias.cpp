@@ -3,6 +3,7 @@
 // importance.h). A block is BlockBits samples of one stream from the zero
 // state; the threshold has no memory, so none of them is warm-up.
 #include "ber/blocks/block.h"
+#include "ber/blocks/coded_data.h"
 #include "ber/importance/importance.h"
 #include "ber/importance/importance_weights.h"
 #include "ber/noise/data_bits.h"
@@ -52,7 +53,7 @@ public:
     }
 
     WeightedBlock Run(std::uint64_t block) override {
-        DataBits(plan_.Key, block, dataWords_, simd_, Stream::BiasedData);
+        DrawDataWords(plan_.Key, block, dataWords_, plan_.Code, simd_, Stream::BiasedData);
         Precode(dataWords_, precodedWords_);
         UnpackBits(dataWords_, data_);
         UnpackBits(precodedWords_, precoded_);

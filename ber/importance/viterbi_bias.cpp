@@ -28,6 +28,7 @@
 // paths that the data allow of their chance times 2^(R + 1) times their
 // noise ratio).
 #include "ber/blocks/block.h"
+#include "ber/blocks/coded_data.h"
 #include "ber/importance/importance.h"
 #include "ber/importance/importance_weights.h"
 #include "ber/noise/data_bits.h"
@@ -86,7 +87,11 @@ public:
         // The two families in proportion to the rates theory expects.
         const double logOpen = -steps_ * std::numbers::ln2 + std::log(0.5) + LogAdd(logRise, logFall);
         const double logClosed = std::log(4.0) + LogGaussianQ(PulseAmplitude * std::numbers::sqrt2 / 2 / sigma);
-        const double openShare = steps_ == 0 ? 1 : std::clamp(1 / (1 + std::exp(logClosed - logOpen)), 0.125, 0.875);
+        // Under the code no path stays open (the engine runs it only from
+        // CodedMergedDelay on), and an open path's zeros would leave the code.
+        const double openShare = plan.Code != DataCode::None ? 0
+                                 : steps_ == 0               ? 1
+                                                             : std::clamp(1 / (1 + std::exp(logClosed - logOpen)), 0.125, 0.875);
         const double biased = 0x1p32 - static_cast<double>(Unbiased);
         closedThreshold_ = Unbiased + static_cast<std::uint64_t>(std::round((1 - openShare) * biased));
         logUnbiased_ = std::log(static_cast<double>(Unbiased) * 0x1p-32);
@@ -95,7 +100,7 @@ public:
     }
 
     WeightedBlock Run(std::uint64_t block) override {
-        DataBits(plan_.Key, block, dataWords_, simd_, Stream::BiasedData);
+        DrawDataWords(plan_.Key, block, dataWords_, plan_.Code, simd_, Stream::BiasedData);
         WeightedBlock result;
         result.Bits = BlockBits;
         const Gaussian gaussian(plan_.Sigma, plan_.ScaleExponent);
@@ -191,7 +196,7 @@ private:
         }
         const double perOpen =
             logOpen_ - std::log(static_cast<double>(TrialWindow)) + (steps_ + 1) * std::numbers::ln2;
-        for (int k = TrialWarmup; k < TrialWarmup + TrialWindow; ++k) {
+        for (int k = TrialWarmup; k < TrialWarmup + TrialWindow && closedThreshold_ < 0x1'0000'0000u; ++k) {
             if (steps_ > 0 && zeros_[k + 2] < steps_) continue;
             const int c = precoded_[k];
             const double odds = c == 0 ? zeroOdds_.LogFirst : zeroOdds_.LogSecond;

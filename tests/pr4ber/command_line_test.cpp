@@ -150,6 +150,13 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
     BadArguments{"ImportanceWithSamplingPhase", {"--method", "importance", "--phase", "0.1"}, "--phase"},
     BadArguments{"ImportanceOnTheLorentzianChannel", {"--method", "importance", "--channel", "lorentzian"}, "--channel"},
     BadArguments{"ImportanceBeyondADouble", {"--method", "importance", "--snr", "20,40"}, "40 dB"},
+    BadArguments{"UnknownCode", {"--code", "rll17"}, "--code"},
+    BadArguments{"ImportanceOnCodedDataWithAShortDelay",
+                 {"--method", "importance", "--code", "rll89", "--viterbi-delay", "8"}, "--viterbi-delay"},
+    BadArguments{"EccTWithoutSector", {"--ecc-t", "5"}, "--ecc-t"},
+    BadArguments{"EccTZero", {"--sector", "--ecc-t", "0"}, "--ecc-t"},
+    BadArguments{"EccTBeyondTheCodeword", {"--sector", "--ecc-t", "102"}, "--ecc-t"},
+    BadArguments{"SectorsWithoutViterbi", {"--sector", "--detectors", "threshold"}, "--sector"},
     BadArguments{"EventsPlotOfAnImportanceSampledPoint", {"--method", "auto", "--snr", "14,20", "--events-plot", "{dir}/why.png"}, "--events-plot"}),
     [](const testing::TestParamInfo<BadArguments>& info) { return std::string(info.param.name); });
 
@@ -188,7 +195,8 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
     EXPECT_EQ(csv[0].rfind("snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete", 0),
               0u);
     EXPECT_NE(csv[0].find(",channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,predicted,"
-                          "predicted_low,predicted_high,target,target_taps,seconds"),
+                          "predicted_low,predicted_high,target,target_taps,code,rate_loss_db,ecc_t,sectors,"
+                          "sectors_failed,sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,seconds"),
               std::string::npos);
     EXPECT_NE(run.Out.find("# channel: ideal PR4"), std::string::npos) << run.Out;
     const std::vector<std::vector<std::string>> table = TableRows(run.Out);
@@ -230,7 +238,7 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 25u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 35u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[22], "pr4");
             EXPECT_EQ(row[23], "1 0 -1");
             EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 19),
@@ -384,8 +392,8 @@ TEST_F(Pr4ber, MeasuresAnotherTargetAndWritesItsTaps) {
     const std::vector<std::string> cells = Split(csv[1], ',', false);
     EXPECT_EQ(cells[2], "viterbi");
     EXPECT_NE(cells[9], "");  // the union bound
-    EXPECT_EQ(cells[cells.size() - 3], "epr4");
-    EXPECT_EQ(cells[cells.size() - 2], "1 1 -1 -1");
+    EXPECT_EQ(cells[22], "epr4");
+    EXPECT_EQ(cells[23], "1 1 -1 -1");
     json saved = json::parse(ReadFile(Path("t.json")));
     EXPECT_EQ(saved["settings"]["target"]["name"], "epr4");
     EXPECT_EQ(saved["settings"]["target"]["taps"], json({1.0, 1.0, -1.0, -1.0}));
@@ -402,6 +410,51 @@ TEST_F(Pr4ber, MeasuresAnotherTargetAndWritesItsTaps) {
              Path("old-again.json")});
     ASSERT_EQ(old.ExitCode, 0) << old.Err;
     EXPECT_EQ(json::parse(ReadFile(Path("old-again.json")))["settings"]["target"]["name"], "pr4");
+}
+
+// Sectors under the run-length code: the table, the CSV and the JSON give
+// the same sector counts, the code and its rate loss; failed and
+// miscorrected sectors stand apart; --config repeats the sectors' counts.
+TEST_F(Pr4ber, CountsSectorsUnderTheCodesAndRepeatsThemFromItsFile) {
+    const child_process::Outcome run =
+        Run({"--snr", "14", "--detectors", "viterbi", "--errors", "200", "--threads", "2", "--code", "rll89",
+             "--sector", "--ecc-t", "2", "--sectors", "60", "--csv", Path("s.csv"), "--json", Path("s.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("rate loss 0.51 dB"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("sectors, t = 2"), std::string::npos) << run.Out;
+
+    const json document = json::parse(ReadFile(Path("s.json")));
+    EXPECT_EQ(document["settings"]["code"], "rll89");
+    EXPECT_EQ(document["settings"]["sector"]["ecc_t"], 2);
+    EXPECT_NEAR(document["data_code"]["rate_loss_db"].get<double>(), 0.5115, 1e-4);
+    const json& sectors = document["results"][0]["sectors"];
+    const std::uint64_t n = sectors["sectors"], failed = sectors["failed"], miscorrected = sectors["miscorrected"];
+    // At 14 dB a sector holds a dozen error events: nearly every one is
+    // beyond two symbols a codeword.
+    EXPECT_EQ(n, 60u);
+    EXPECT_GT(failed + miscorrected, 50u);
+    EXPECT_GT(failed, 0u);
+    EXPECT_EQ(sectors["written_bytes"], 4096 + 20);
+    EXPECT_EQ(sectors["channel_bits"], 9 * (4096 + 20));
+    EXPECT_GT(sectors["predicted"].get<double>(), 0.5);
+
+    const std::vector<std::string> csv = Lines(ReadFile(Path("s.csv")));
+    ASSERT_EQ(csv.size(), 2u);
+    const std::vector<std::string> header = Split(csv[0], ',', false), row = Split(csv[1], ',', false);
+    const auto cell = [&](const std::string& name) {
+        return row[std::find(header.begin(), header.end(), name) - header.begin()];
+    };
+    EXPECT_EQ(cell("code"), "rll89");
+    EXPECT_EQ(cell("ecc_t"), "2");
+    EXPECT_EQ(cell("sectors"), "60");
+    EXPECT_EQ(cell("sectors_failed"), std::to_string(failed));
+    EXPECT_EQ(cell("sectors_miscorrected"), std::to_string(miscorrected));
+
+    const child_process::Outcome again = Run({"--config", Path("s.json"), "--json", Path("again.json")});
+    ASSERT_EQ(again.ExitCode, 0) << again.Err;
+    const json repeated = json::parse(ReadFile(Path("again.json")));
+    EXPECT_EQ(repeated["results"][0]["sectors"]["failed"], failed);
+    EXPECT_EQ(repeated["results"][0]["sectors"]["miscorrected"], miscorrected);
 }
 
 // On the Lorentzian channel the table, the CSV and the JSON say so; the
@@ -449,9 +502,12 @@ TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheMatchedFilterBound
         EXPECT_EQ(table[p][3], Fixed2(enhancement)) << run.Out;
         for (int d = 0; d < 3; ++d) {
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 25u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 35u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[22], "pr4");
             EXPECT_EQ(row[23], "1 0 -1");
+}
+
+            ASSERT_EQ(row.size(), 35u) << csv[1 + 3 * p + d];
             EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 17),
                       (std::vector<std::string>{"lorentzian", "2.5", "9", "0.02"}));
             EXPECT_NEAR(std::stod(row[17]), enhancement, 1e-9);
@@ -599,9 +655,12 @@ TEST_F(Pr4ber, ImportanceSamplingWritesItsEstimatesAndRepeatsThemFromItsFile) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 25u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 35u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[22], "pr4");
             EXPECT_EQ(row[23], "1 0 -1");
+}
+
+            ASSERT_EQ(row.size(), 35u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[2], detectors[d]);
             EXPECT_EQ(row[3], std::to_string(bits));
             EXPECT_EQ(row[4], std::to_string(det["errors"].get<std::uint64_t>()));
