@@ -39,4 +39,4 @@ BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxcb1-dev
 # The package test adds CPack's Debian tools (dpkg-shlibdeps, file), the
 # desktop-entry validator and groff for the manual pages.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth imagemagick xdotool x11-utils fonts-dejavu-core
-               dpkg-dev file desktop-file-utils groff-base)
+               dpkg-dev file desktop-file-utils groff-base openbox)
