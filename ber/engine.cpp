@@ -145,6 +145,11 @@ std::string CheckSettings(const EngineSettings& s) {
     return {};
 }
 
+std::optional<LorentzianPoint> LorentzianPointFor(const ReadChannel& channel, double sigma) {
+    if (!channel.Lorentzian()) return std::nullopt;
+    return LorentzianPoint{DesignEqualiser(channel, sigma), MatchedFilterDistance(channel.Density), channel.Jitter};
+}
+
 const char* StopReasonName(StopReason reason) {
     switch (reason) {
     case StopReason::Errors: return "errors";
@@ -197,11 +202,8 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
     plan.Detectors = detectors;
     plan.ViterbiDelay = settings_.ViterbiDelay;
     plan.Channel = settings_.Channel;
-    if (plan.Channel.Lorentzian()) {
-        plan.EqualiserDesign = DesignEqualiser(plan.Channel, result.Sigma);
-        result.Lorentzian = LorentzianPoint{plan.EqualiserDesign, MatchedFilterDistance(plan.Channel.Density),
-                                            plan.Channel.Jitter};
-    }
+    result.Lorentzian = LorentzianPointFor(plan.Channel, result.Sigma);
+    if (result.Lorentzian) plan.EqualiserDesign = result.Lorentzian->Design;
 
     std::vector<std::unique_ptr<BundleSimulator>> simulators;
     for (int w = 0; w < pool_->Workers(); ++w) {

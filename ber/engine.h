@@ -98,6 +98,11 @@ struct LorentzianPoint {
     double Jitter = 0;
 };
 
+// The figures of a point at noise `sigma` on `channel`, as the engine runs
+// it; none on the ideal channel. A point's theory and its table row need them
+// before it has ended too.
+std::optional<LorentzianPoint> LorentzianPointFor(const ReadChannel& channel, double sigma);
+
 struct PointResult {
     double SnrDb = 0;
     double Sigma = 0;

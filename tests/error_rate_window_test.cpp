@@ -6,6 +6,7 @@
 #include "measure/error_rate_window.h"
 #include "measure/place_beside.h"
 #include "measure/sweep_form.h"
+#include "pr4ber/format.h"
 #include "pr4ber/json_file.h"
 #include "pr4ber/output_file.h"
 #include "tests/support/scratch_folder.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -313,6 +315,75 @@ TEST(ErrorRateWindow, StopEndsTheRunWithinABlockAndKeepsTheFinishedPoint) {
     EXPECT_FALSE(window.StopButton->isEnabled());
 }
 
+// On the Lorentzian channel the running row's theory is that channel's, as
+// the finished row's will be (the ideal channel's formulas gave 1e-23 beside
+// a measured 1e-5), its cells are marked as running, and the Viterbi
+// detector's theory column says it is the matched-filter bound. After Stop
+// the cut point's row is shaded and the status says how many bits it kept.
+TEST(ErrorRateWindow, TheRunningRowIsTheChannelsAndTheStoppedOneSaysWhatItKept) {
+    ErrorRateWindow window(ChannelFault::Lorentzian);
+    window.show();
+    Type(window.Form->From, "14");
+    Type(window.Form->To, "40");
+    Type(window.Form->Step, "26");
+    Type(window.Form->Errors, "20000");
+    Type(window.Form->Bits, "1e15");
+    window.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Table->rowCount() == 2 && Cell(window.Table, 1, "bits").toULongLong() > 0,
+                             PatientMilliseconds);
+    const EngineSettings& settings = window.Run().Result().Settings.Engine;
+    ASSERT_TRUE(settings.Channel.Lorentzian());
+    EXPECT_EQ(Cell(window.Table, 1, "exact"),
+              QString::fromStdString(Scientific(*TheoryAt(DetectorKind::Threshold, settings, 40), 2)));
+    EXPECT_EQ(Cell(window.Table, 1, "MF bound"),
+              QString::fromStdString(Scientific(*TheoryAt(DetectorKind::Viterbi, settings, 40), 2)));
+    EXPECT_EQ(Cell(window.Table, 0, "MF bound"),
+              QString::fromStdString(Scientific(*TheoryAt(DetectorKind::Viterbi, settings, 14), 2)));
+    EXPECT_NE(Cell(window.Table, 1, "eq dB"), "-");
+    EXPECT_EQ(Cell(window.Table, 1, "stop"), "running");
+    for (int c = 0; c < window.Table->columnCount(); ++c) {
+        EXPECT_TRUE(window.Table->item(1, c)->font().italic()) << c;
+        EXPECT_FALSE(window.Table->item(0, c)->font().italic()) << c;
+    }
+
+    // Long enough for the first batches of the point to end.
+    QTest::qWait(700);
+    window.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Run().Running(), PatientMilliseconds);
+    const SweepResult result = window.Run().Result();
+    ASSERT_EQ(result.Points.size(), 2u);
+    const QString kept = QLocale(QLocale::English).toString(qulonglong(result.Points[1].Bits));
+    EXPECT_TRUE(window.Status->text().contains("Stopped during 40 dB: its row keeps the " + kept + " bits"))
+        << window.Status->text().toStdString();
+    EXPECT_EQ(Cell(window.Table, 1, "stop"), "INCOMPLETE (interrupted)");
+    EXPECT_EQ(Cell(window.Table, 1, "bits").toULongLong(), result.Points[1].Bits);
+    EXPECT_NE(window.Table->item(1, 0)->background(), window.Table->item(0, 0)->background());
+    EXPECT_TRUE(window.Table->item(1, 0)->toolTip().contains(kept));
+    EXPECT_FALSE(window.Table->item(1, 0)->font().italic());
+}
+
+// The events of a point asked for before it ended show once it ends, in
+// place of the note that it was still running.
+TEST(ErrorRateWindow, TheEventsTabShowsThePointItWaitedForWhenItEnds) {
+    ErrorRateWindow window(ChannelFault::Clean);
+    window.show();
+    Type(window.Form->From, "14");
+    Type(window.Form->To, "15");
+    Type(window.Form->Errors, "300");
+    window.Start();
+    EXPECT_FALSE(window.ShowEvents(1));
+    EXPECT_TRUE(window.EventsNote->text().contains("15 dB")) << window.EventsNote->text().toStdString();
+    EXPECT_FALSE(window.EventsPlot->isVisible());
+    EXPECT_FALSE(window.SaveEventsButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Run().Running(), PatientMilliseconds);
+    EXPECT_EQ(window.EventsShown(), std::optional<std::size_t>(1));
+    EXPECT_TRUE(window.EventsPlot->isVisible());
+    EXPECT_TRUE(EventsTitle(window).contains("at 15 dB")) << EventsTitle(window).toStdString();
+    EXPECT_TRUE(window.EventsNote->text().startsWith("How the detectors erred at 15 dB"))
+        << window.EventsNote->text().toStdString();
+    EXPECT_TRUE(window.SaveEventsButton->isEnabled());
+}
+
 class Saving : public ScratchFolderTest {};
 
 // What Save writes is pr4ber's files of the run, and Copy puts the table as
@@ -367,6 +438,17 @@ TEST_F(Saving, WritesPr4bersFilesAndCopiesTheTable) {
     EXPECT_EQ(first[0], "14");
     EXPECT_EQ(first[2].toULongLong(), result.Points[0].Bits);
     EXPECT_EQ(first[3].toULongLong(), result.Points[0].Tallies[0].Errors);
+
+    // The events plot of a point, saved and copied as a picture.
+    EXPECT_FALSE(window.SaveEventsTo(QString::fromStdString(Path("events.png"))).isEmpty());
+    ASSERT_TRUE(window.ShowEvents(1));
+    for (const char* name : {"events.png", "events.svg", "events.pdf"}) {
+        EXPECT_EQ(window.SaveEventsTo(QString::fromStdString(Path(name))), "") << name;
+    }
+    EXPECT_EQ(QImage(QString::fromStdString(Path("events.png"))).size(), QSize(1200, 900));
+    EXPECT_TRUE(window.SaveEventsTo(QString::fromStdString(Path("events.csv"))).contains(".png, .svg or .pdf"));
+    QTest::mouseClick(window.CopyEventsButton, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), window.EventsPlot->size());
 }
 
 // A click on a point's marker, or on its row, shows in the second tab how the
@@ -382,6 +464,11 @@ TEST(ErrorRateWindow, AClickOnAPointShowsItsEvents) {
     EXPECT_EQ(window.Tabs->currentIndex(), 0);
     EXPECT_FALSE(window.EventsPlot->isVisible());
 
+    // At its least width: the events plot must not widen it (a click made
+    // it 630 pixels wide from 480, past the screen's edge, for good).
+    window.resize(ErrorRateWindow::LeastWidth, 700);
+    QTest::qWait(20);
+    const QSize before = window.size();
     window.Plot->replot();
     const QCPGraph* sliding = window.Plot->graph(0);
     ASSERT_EQ(sliding->dataCount(), 2);
@@ -390,6 +477,8 @@ TEST(ErrorRateWindow, AClickOnAPointShowsItsEvents) {
     EXPECT_EQ(window.Tabs->currentIndex(), 1);
     EXPECT_TRUE(window.EventsPlot->isVisible());
     EXPECT_TRUE(EventsTitle(window).contains("at 15 dB")) << EventsTitle(window).toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(window.size(), before);
 
     window.Tabs->setCurrentIndex(0);
     QTest::mouseClick(window.Table->viewport(), Qt::LeftButton, {},
