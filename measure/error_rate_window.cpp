@@ -155,11 +155,13 @@ ErrorRateWindow::ErrorRateWindow(ChannelFault fault, QWidget* parent) : QWidget(
     top->addWidget(Status);
 
     Plot = new QCustomPlot;
-    Plot->setMinimumSize(400, 280);
+    // Small enough that every control fits a 1024x768 screen.
+    Plot->setMinimumSize(300, 160);
     Table = new QTableWidget;
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setAlternatingRowColors(true);
     Table->verticalHeader()->setVisible(false);
+    Table->setMinimumHeight(60);
     SaveButton = new QPushButton("Sa&ve...");
     CopyButton = new QPushButton("&Copy");
     SaveButton->setToolTip("Save the table as CSV, the settings and results as JSON, or the plot as a picture");

@@ -1,6 +1,8 @@
 #include "measure/place_beside.h"
 
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -108,8 +110,20 @@ void PlaceBeside(QWidget* window, const QWidget* anchor) {
 }
 
 void ShowBeside(QWidget* window, const QWidget* anchor) {
-    if (!window->isVisible()) PlaceBeside(window, anchor);
+    const bool placing = !window->isVisible();
+    if (placing) PlaceBeside(window, anchor);
     window->show();
+    if (placing) {
+        // A window manager frames the window once it is mapped, and may put
+        // it lower by its title bar than asked; once it has, the window is
+        // brought back whole onto the screen.
+        const QPointer<QWidget> shown(window);
+        for (const int milliseconds : {0, 150, 500}) {
+            QTimer::singleShot(milliseconds, window, [shown] {
+                if (shown) KeepOnScreen(shown);
+            });
+        }
+    }
     window->raise();
     window->activateWindow();
 }

@@ -5,6 +5,9 @@
 #include "ber/bundle.h"
 #include "measure/error_rate_window.h"
 #include "measure/place_beside.h"
+#include "measure/plot_explorer.h"
+#include "measure/reference.h"
+#include "measure/remembered.h"
 #include "measure/sweep_form.h"
 #include "pr4ber/format.h"
 #include "pr4ber/json_file.h"
@@ -18,21 +21,29 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTabWidget>
 #include <QTableWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 #include <qcustomplot.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -487,6 +498,222 @@ TEST(ErrorRateWindow, AClickOnAPointShowsItsEvents) {
     EXPECT_TRUE(EventsTitle(window).contains("at 14 dB")) << EventsTitle(window).toStdString();
 }
 
+// A short sweep run to its end in `window`: 14 and 15 dB, `errors` a point.
+void RunTwoPoints(ErrorRateWindow& window, const char* errors = "20") {
+    Type(window.Form->From, "14");
+    Type(window.Form->To, "15");
+    Type(window.Form->Step, "1");
+    Type(window.Form->Errors, errors);
+    window.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Run().Running(); }, PatientMilliseconds));
+}
+
+QPoint PixelOf(const QCPGraph* graph, int index) {
+    const QCPGraphData& d = *graph->data()->at(index);
+    return graph->coordsToPixels(d.key, d.value).toPoint();
+}
+
+// The pointer near a point of a curve names it, with its rate, interval and
+// counts; the wheel zooms and a drag pans, a redrawing keeps that view, and
+// Reset brings back the drawn one; the picture on show saves and copies.
+TEST(ExploringThePlot, TheCursorNamesAPointAndTheViewZoomsPansAndResets) {
+    ErrorRateWindow window(ChannelFault::Clean);
+    window.resize(900, 900);
+    window.show();
+    RunTwoPoints(window);
+    window.Plot->replot();
+    const QCPGraph* sliding = window.Plot->graph(0);
+    ASSERT_EQ(sliding->dataCount(), 2);
+    const PointResult& at15 = window.Run().Result().Points[1];
+    const QString text = window.RatesExplorer->DescribeAt(PixelOf(sliding, 1) + QPoint(3, -2));
+    EXPECT_TRUE(text.startsWith("sliding window at 15 dB\nBER ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(Scientific(double(at15.Tallies[0].Errors) / double(at15.Bits), 3))));
+    EXPECT_TRUE(text.contains(QLocale(QLocale::English).toString(qulonglong(at15.Tallies[0].Errors)) + " errors in " +
+                              QLocale(QLocale::English).toString(qulonglong(at15.Bits)) + " bits"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(", 95%: "));
+    EXPECT_EQ(window.RatesExplorer->DescribeAt(QPoint(2, 2)), "");
+
+    const QCPRange drawnX = window.Plot->xAxis->range(), drawnY = window.Plot->yAxis->range();
+    const QPoint centre = window.Plot->axisRect()->rect().center();
+    QWheelEvent wheel(centre, window.Plot->mapToGlobal(centre), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.Plot, &wheel);
+    EXPECT_TRUE(window.RatesExplorer->Moved());
+    EXPECT_LT(window.Plot->xAxis->range().size(), drawnX.size());
+    const QCPRange zoomed = window.Plot->xAxis->range();
+
+    QMouseEvent press(QEvent::MouseButtonPress, centre, window.Plot->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Plot, &press);
+    const QPoint to = centre + QPoint(60, 0);
+    QMouseEvent move(QEvent::MouseMove, to, window.Plot->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Plot, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, window.Plot->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(window.Plot, &release);
+    EXPECT_LT(window.Plot->xAxis->range().lower, zoomed.lower) << "dragged to the right, the view goes left";
+    EXPECT_NEAR(window.Plot->xAxis->range().size(), zoomed.size(), 1e-9);
+    const QCPRange panned = window.Plot->xAxis->range();
+
+    window.KeepAsReference();  // draws the plot again
+    EXPECT_EQ(window.Plot->xAxis->range(), panned);
+    window.RatesExplorer->ResetView();
+    EXPECT_FALSE(window.RatesExplorer->Moved());
+    EXPECT_EQ(window.Plot->xAxis->range(), drawnX);
+    EXPECT_EQ(window.Plot->yAxis->range(), drawnY);
+
+    QTemporaryDir folder;
+    EXPECT_EQ(window.RatesExplorer->SaveTo(folder.filePath("view.png")), "");
+    EXPECT_EQ(QImage(folder.filePath("view.png")).size(), window.Plot->size());
+    EXPECT_EQ(window.RatesExplorer->SaveTo(folder.filePath("view.svg")), "");
+    EXPECT_TRUE(window.RatesExplorer->SaveTo(folder.filePath("view.txt")).contains(".png, .svg or .pdf"));
+    window.RatesExplorer->Copy();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), window.Plot->size());
+}
+
+// The curves of the graphs named "ref N: ..." on the plot, by name.
+std::vector<std::string> ReferenceCurves(const QCustomPlot* plot) {
+    std::vector<std::string> names;
+    for (int g = 0; g < plot->graphCount(); ++g) {
+        const std::string name = plot->graph(g)->name().toStdString();
+        if (name.rfind("ref ", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+class References : public ScratchFolderTest {};
+
+// A finished sweep kept stays on the plot, dimmed, while the next one runs;
+// several can be kept and each removed; a saved JSON file loads as one with
+// the same rates; a file without results is refused in a line.
+TEST_F(References, StayOnThePlotWhileTheNextSweepRunsAndComeFromJsonToo) {
+    ErrorRateWindow window(ChannelFault::DcOffset);
+    window.show();
+    EXPECT_FALSE(window.KeepButton->isEnabled());
+    RunTwoPoints(window, "20");
+    const SweepResult first = window.Run().Result();
+    window.KeepAsReference();
+    ASSERT_EQ(window.References().size(), 1u);
+    EXPECT_EQ(window.References()[0].Label, "ideal, DC offset 40, 14-15 dB, 20 errors");
+    EXPECT_EQ(ReferenceCurves(window.Plot).size(), 3u);  // a curve a detector
+    for (const QCPGraph* g : {window.Plot->graph(window.Plot->graphCount() - 1)}) {
+        EXPECT_LT(g->pen().color().alpha(), 255) << "dimmed";
+    }
+
+    TypeAPointAndAnEndlessOne(window.Form);
+    window.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Table->rowCount() == 2; }, PatientMilliseconds));
+    EXPECT_EQ(ReferenceCurves(window.Plot).size(), 3u) << "kept while the next sweep runs";
+    window.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Run().Running(); }, PatientMilliseconds));
+    RunTwoPoints(window, "30");
+    window.KeepAsReference();
+    ASSERT_EQ(window.References().size(), 2u);
+    EXPECT_EQ(window.RemoveReferenceButton->menu()->actions().size(), 4);  // two, a rule and All
+    window.RemoveReference(0);
+    ASSERT_EQ(window.References().size(), 1u);
+    EXPECT_EQ(window.References()[0].Label, "ideal, DC offset 40, 14-15 dB, 30 errors");
+    for (const std::string& name : ReferenceCurves(window.Plot)) EXPECT_EQ(name.rfind("ref 1: ", 0), 0u) << name;
+
+    // The first sweep, saved by pr4ber's writer, comes back with its rates.
+    WriteFileAtomically(Path("first.json"), ResultJson(first));
+    EXPECT_EQ(window.LoadReference(QString::fromStdString(Path("first.json"))), "");
+    ASSERT_EQ(window.References().size(), 2u);
+    const Reference& loaded = window.References()[1];
+    const Reference kept = ReferenceOf(first);
+    EXPECT_EQ(loaded.Label, kept.Label);
+    ASSERT_EQ(loaded.Curves.size(), kept.Curves.size());
+    for (std::size_t c = 0; c < kept.Curves.size(); ++c) {
+        ASSERT_EQ(loaded.Curves[c].Points.size(), kept.Curves[c].Points.size());
+        for (std::size_t p = 0; p < kept.Curves[c].Points.size(); ++p) {
+            EXPECT_DOUBLE_EQ(loaded.Curves[c].Points[p].Ber, kept.Curves[c].Points[p].Ber);
+            EXPECT_DOUBLE_EQ(loaded.Curves[c].Points[p].High, kept.Curves[c].Points[p].High);
+        }
+    }
+
+    std::ofstream(Path("settings-only.json")) << "{\"snr_db\": [14, 15]}";
+    EXPECT_TRUE(window.LoadReference(QString::fromStdString(Path("settings-only.json"))).contains("no results"));
+    EXPECT_FALSE(window.LoadReference(QString::fromStdString(Path("missing.json"))).isEmpty());
+    EXPECT_EQ(window.References().size(), 2u);
+}
+
+// Answers the question that the next modal message box asks, by its button;
+// a box that never comes is no hang, the test just fails on what follows.
+void Answer(QMessageBox::StandardButton button, QString* question = nullptr) {
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (question) *question = box->text();
+            box->button(button)->click();
+        } else if (++*tries < 500) {
+            QTimer::singleShot(10, *poll);
+        }
+    };
+    QTimer::singleShot(10, *poll);
+}
+
+class Unsaved : public ScratchFolderTest {};
+
+// Closing the window with a finished sweep not saved asks: Cancel keeps it,
+// Save writes the file chosen and closes, Discard closes; once saved, it
+// closes without a word.
+TEST_F(Unsaved, ClosingTheWindowAsksToSaveDiscardOrCancel) {
+    QPointer<ErrorRateWindow> window = new ErrorRateWindow(ChannelFault::Clean);
+    window->show();
+    RunTwoPoints(*window);
+    EXPECT_TRUE(window->Unsaved());
+    QString question;
+    Answer(QMessageBox::Cancel, &question);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(question.contains("not been saved")) << question.toStdString();
+    EXPECT_TRUE(window->isVisible());
+
+    window->AskSavePath = [this] { return QString::fromStdString(Path("kept.json")); };
+    Answer(QMessageBox::Save);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ReadRunConfig(Path("kept.json")).SnrDb, (std::vector<double>{14, 15}));
+    QTRY_VERIFY(window.isNull());
+
+    window = new ErrorRateWindow(ChannelFault::Clean);
+    window->show();
+    RunTwoPoints(*window);
+    Answer(QMessageBox::Discard);
+    EXPECT_TRUE(window->close());
+    QTRY_VERIFY(window.isNull());
+
+    window = new ErrorRateWindow(ChannelFault::Clean);
+    window->show();
+    RunTwoPoints(*window);
+    EXPECT_EQ(window->SaveTo(QString::fromStdString(Path("rates.csv"))), "");
+    EXPECT_FALSE(window->Unsaved());
+    EXPECT_TRUE(window->close());
+}
+
+// The form's last sweep (range, detectors, limits) is there the next time
+// the window opens; the channel stays the scope's.
+TEST(ErrorRateWindow, RemembersTheLastSweepsSettingsOutsideTheUsersOwn) {
+    {
+        ErrorRateWindow window(ChannelFault::Clean);
+        Type(window.Form->From, "15");
+        Type(window.Form->To, "16");
+        Type(window.Form->Errors, "20");
+        window.Form->Detectors[0]->setChecked(false);
+        window.Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Run().Running(); }, PatientMilliseconds));
+    }
+    ErrorRateWindow again(ChannelFault::DcOffset);
+    EXPECT_EQ(again.Form->From->text(), "15");
+    EXPECT_EQ(again.Form->To->text(), "16");
+    EXPECT_EQ(again.Form->Errors->text(), "20");
+    EXPECT_FALSE(again.Form->Detectors[0]->isChecked());
+    EXPECT_TRUE(again.Form->Detectors[2]->isChecked());
+    EXPECT_EQ(again.Form->Fault->currentText(), "DC offset");
+    EXPECT_FALSE(RememberedSettings()->fileName().startsWith(QDir::homePath()))
+        << RememberedSettings()->fileName().toStdString();
+}
+
 // ---------------------------------------------------------------------------
 // Beside the scope
 
@@ -564,6 +791,19 @@ TEST_F(BesideTheScope, ClosingTheWindowOrTheScopeDuringARunLeavesNoThread) {
     form = nullptr;
     EXPECT_TRUE(window.isNull());
     QTRY_COMPARE_WITH_TIMEOUT(ThreadsOfThisProcess(), threads, PatientMilliseconds);
+}
+
+// Ending the program with unsaved results in the window asks the same
+// question; Cancel keeps the program.
+TEST_F(BesideTheScope, EndingTheProgramWithUnsavedResultsAsks) {
+    form->Show();
+    ErrorRateWindow* window = Open();
+    RunTwoPoints(*window);
+    Answer(QMessageBox::Cancel);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    Answer(QMessageBox::Discard);
+    EXPECT_TRUE(form->close());
 }
 
 // To the right of the scope where the screen has room, else to its left,

@@ -4,12 +4,14 @@
 #include "channel/channel.h"
 #include "measure/eye_generator.h"
 #include "measure/eye_window.h"
+#include "measure/plot_explorer.h"
 #include "window/Kelmun1.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -165,6 +167,22 @@ TEST_F(EyeWindowTest, TheBathtubMeasuresEveryPhaseOfTheScopesChannelWithProgress
     }
     EXPECT_EQ(eye->Bathtub()[10].Phase, 0.0);
     EXPECT_EQ(eye->BathtubProgress->value(), eye->BathtubProgress->maximum());
+
+    // The data cursor names a phase's point: the fixed threshold's at 0.
+    eye->BathtubPlot->replot();
+    const QCPGraph* threshold = nullptr;
+    for (int g = 0; g < eye->BathtubPlot->graphCount(); ++g) {
+        if (eye->BathtubPlot->graph(g)->name() == "fixed threshold") threshold = eye->BathtubPlot->graph(g);
+    }
+    ASSERT_NE(threshold, nullptr);
+    const QCPGraphData& at0 = *threshold->data()->at(10);
+    ASSERT_EQ(at0.key, 0.0);
+    const QString text =
+        eye->BathtubExplorer->DescribeAt(threshold->coordsToPixels(at0.key, at0.value) + QPointF(2, 2));
+    const ErrorTally& t = eye->Bathtub()[10].Result.Tallies[static_cast<int>(DetectorKind::Threshold)];
+    EXPECT_TRUE(text.startsWith("fixed threshold at phase 0.00 bit")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLocale(QLocale::English).toString(qulonglong(t.Errors)) + " errors in"))
+        << text.toStdString();
     EXPECT_TRUE(eye->MeasureButton->isEnabled());
     EXPECT_FALSE(eye->StopButton->isEnabled());
 }

@@ -35,8 +35,12 @@ is_shown() { [ -n "$(shown "$1")" ]; }
 # included) on the screen.
 frame() {
     local x y w h left right top bottom
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    x=$X y=$Y w=$WIDTH h=$HEIGHT
+    # xwininfo's absolute corner is the client area's, with any window
+    # manager; xdotool's position is off by the frame under one.
+    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $NF}')
+    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ {print $NF}')
+    w=$(xwininfo -id "$1" | awk '/Width:/ {print $NF}')
+    h=$(xwininfo -id "$1" | awk '/Height:/ {print $NF}')
     read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
     FX=$((x - left)) FY=$((y - top)) FW=$((w + left + right)) FH=$((h + top + bottom))
 }
