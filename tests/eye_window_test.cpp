@@ -168,7 +168,9 @@ TEST_F(EyeWindowTest, TheBathtubMeasuresEveryPhaseOfTheScopesChannelWithProgress
     EXPECT_EQ(eye->Bathtub()[10].Phase, 0.0);
     EXPECT_EQ(eye->BathtubProgress->value(), eye->BathtubProgress->maximum());
 
-    // The data cursor names a phase's point: the fixed threshold's at 0.
+    // The data cursor names the point under the pointer, here one at phase
+    // 0 (where the curves come close, whichever detector's is nearest), with
+    // that detector's counts.
     eye->BathtubPlot->replot();
     const QCPGraph* threshold = nullptr;
     for (int g = 0; g < eye->BathtubPlot->graphCount(); ++g) {
@@ -177,12 +179,17 @@ TEST_F(EyeWindowTest, TheBathtubMeasuresEveryPhaseOfTheScopesChannelWithProgress
     ASSERT_NE(threshold, nullptr);
     const QCPGraphData& at0 = *threshold->data()->at(10);
     ASSERT_EQ(at0.key, 0.0);
-    const QString text =
-        eye->BathtubExplorer->DescribeAt(threshold->coordsToPixels(at0.key, at0.value) + QPointF(2, 2));
-    const ErrorTally& t = eye->Bathtub()[10].Result.Tallies[static_cast<int>(DetectorKind::Threshold)];
-    EXPECT_TRUE(text.startsWith("fixed threshold at phase 0.00 bit")) << text.toStdString();
-    EXPECT_TRUE(text.contains(QLocale(QLocale::English).toString(qulonglong(t.Errors)) + " errors in"))
-        << text.toStdString();
+    const QString text = eye->BathtubExplorer->DescribeAt(threshold->coordsToPixels(at0.key, at0.value));
+    int named = 0;
+    for (DetectorKind kind : AllDetectors) {
+        const std::string_view title = DetectorTitle(kind);
+        if (!text.startsWith(QString::fromUtf8(title.data(), qsizetype(title.size())) + " at phase 0.00 bit")) continue;
+        ++named;
+        const ErrorTally& t = eye->Bathtub()[10].Result.Tallies[static_cast<int>(kind)];
+        EXPECT_TRUE(text.contains(QLocale(QLocale::English).toString(qulonglong(t.Errors)) + " errors in"))
+            << text.toStdString();
+    }
+    EXPECT_EQ(named, 1) << text.toStdString();
     EXPECT_TRUE(eye->MeasureButton->isEnabled());
     EXPECT_FALSE(eye->StopButton->isEnabled());
 }
