@@ -194,8 +194,8 @@ ErrorRateWindow::ErrorRateWindow(ChannelFault fault, QWidget* parent) : QWidget(
     EventsPlot = new QCustomPlot;
     EventsPlot->hide();  // until a point is chosen
     EventsPlot->installEventFilter(this);
-    SaveEventsButton = new QPushButton("Save &picture...");
-    CopyEventsButton = new QPushButton("Copy pictu&re");
+    SaveEventsButton = new QPushButton("Save pict&ure...");
+    CopyEventsButton = new QPushButton("C&opy picture");
     SaveEventsButton->setToolTip("Save the events plot as PNG, SVG or PDF");
     CopyEventsButton->setToolTip("Put the events plot on the clipboard as a picture");
     auto* events = new QWidget;
