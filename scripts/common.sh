@@ -37,6 +37,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxcb1-dev
                 librandom123-dev libcli11-dev nlohmann-json3-dev libqcustomplot-dev qt6-svg-dev
                 libopenmpi-dev openmpi-bin libeigen3-dev)
 # The package test adds CPack's Debian tools (dpkg-shlibdeps, file), the
-# desktop-entry validator and groff for the manual pages.
+# desktop-entry validator and groff for the manual pages; openbox is the
+# window manager under which the Measure windows' placement is tested.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth imagemagick xdotool x11-utils fonts-dejavu-core
                dpkg-dev file desktop-file-utils groff-base openbox)
