@@ -1,12 +1,12 @@
 #include "measure/eye_window.h"
 
-#include "ber/interval.h"
+#include "ber/counting/interval.h"
 #include "channel/eye_diagram.h"
 #include "measure/bathtub_run.h"
 #include "measure/eye_generator.h"
 #include "measure/plot_explorer.h"
 #include "measure/remembered.h"
-#include "pr4ber/plot_style.h"
+#include "results/plots/plot_style.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "measure/plot_explorer.h"
 
-#include "pr4ber/qt_plotter.h"
+#include "results/plots/qt_plotter.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #include "measure/reference.h"
 
-#include "pr4ber/format.h"
-#include "pr4ber/json_file.h"
-#include "pr4ber/plot_style.h"
+#include "results/format.h"
+#include "results/json_file.h"
+#include "results/plots/plot_style.h"
 
 #include <nlohmann/json.hpp>
 #include <qcustomplot.h>

@@ -4,7 +4,7 @@
 // a JSON file that pr4ber or the window wrote.
 #pragma once
 
-#include "pr4ber/sweep_result.h"
+#include "results/sweep_result.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,10 @@
 #include "pr4ber/interrupt.h"
 
-#include <limits.h>
+#include "results/temporary_file.h"
+
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
-#include <stdexcept>
 
 namespace {
 
@@ -17,11 +16,6 @@ std::atomic<bool> stoppable{false};
 std::atomic<bool> requested{false};
 std::atomic<int> firstSignal{0};
 
-// The temporary file, its path written before it is marked, so that the
-// handler never reads a half-written path.
-char temporaryPath[PATH_MAX + 1];
-std::atomic<bool> temporaryMarked{false};
-
 extern "C" void OnStopSignal(int signal) {
     if (stoppable.load()) {
         // The signal is stored first, so that whoever sees the request sees it too.
@@ -32,7 +26,7 @@ extern "C" void OnStopSignal(int signal) {
         const char newline = '\n';
         [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, &newline, 1);
     }
-    if (temporaryMarked.load()) ::unlink(temporaryPath);
+    RemoveMarkedTemporary();
     ::_exit(128 + signal);
 }
 
@@ -59,12 +53,3 @@ void RequestStop(int signal) {
     firstSignal.compare_exchange_strong(none, signal);
     requested = true;
 }
-
-TemporaryFile::TemporaryFile(const std::string& path) {
-    if (temporaryMarked.load()) throw std::logic_error("a temporary file is marked already");
-    if (path.size() > PATH_MAX) throw std::length_error("the file name is too long");
-    std::memcpy(temporaryPath, path.c_str(), path.size() + 1);
-    temporaryMarked = true;
-}
-
-TemporaryFile::~TemporaryFile() { temporaryMarked = false; }

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <atomic>
-#include <string>
 
 // Installs the handlers; a signal ends the program at once until
 // LetSignalsStopTheRun(). Also ignores SIGPIPE and SIGXFSZ, so that a reader
@@ -24,13 +23,3 @@ int StopSignal();
 
 // Asks the run to stop as a signal would, with `signal`'s exit code.
 void RequestStop(int signal);
-
-// Marks a file that is being written, under a temporary name, for removal
-// should the program end at once while it exists; one at a time.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& path);
-    ~TemporaryFile();  // unmarks it: by then it is renamed or removed
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-};

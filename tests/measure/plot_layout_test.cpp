@@ -2,9 +2,10 @@
 // every text has the room it needs and meets no other text nor a panel. At
 // under 1,400 pixels the events plot's pattern boxes covered the counts, and
 // its two margin captions ran into each other.
-#include "ber/engine.h"
-#include "pr4ber/events_plot.h"
-#include "pr4ber/qt_plotter.h"
+#include "ber/engine/engine.h"
+#include "ber/run/point.h"
+#include "results/plots/events_plot.h"
+#include "results/plots/qt_plotter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ SweepResult ShortRun() {
     r.Settings.Engine.MaxBits = 2'000'000;
     r.Settings.Engine.Threads = 1;
     Engine engine(r.Settings.Engine);
-    r.Points = {engine.RunPoint(15)};
+    r.Points = {RunPoint(engine, 15)};
     return r;
 }
 
