@@ -344,7 +344,7 @@ TEST(ErrorRateWindow, TheRunningRowIsTheChannelsAndTheStoppedOneSaysWhatItKept) 
     window.Start();
     QTRY_VERIFY_WITH_TIMEOUT(window.Table->rowCount() == 2 && Cell(window.Table, 1, "bits").toULongLong() > 0,
                              PatientMilliseconds);
-    const EngineSettings& settings = window.Run().Result().Settings.Engine;
+    const EngineSettings settings = window.Run().Result().Settings.Engine;
     ASSERT_TRUE(settings.Channel.Lorentzian());
     EXPECT_EQ(Cell(window.Table, 1, "exact"),
               QString::fromStdString(Scientific(*TheoryAt(DetectorKind::Threshold, settings, 40), 2)));
@@ -526,7 +526,8 @@ TEST(ExploringThePlot, TheCursorNamesAPointAndTheViewZoomsPansAndResets) {
     window.Plot->replot();
     const QCPGraph* sliding = window.Plot->graph(0);
     ASSERT_EQ(sliding->dataCount(), 2);
-    const PointResult& at15 = window.Run().Result().Points[1];
+    const SweepResult result = window.Run().Result();
+    const PointResult& at15 = result.Points[1];
     const QString text = window.RatesExplorer->DescribeAt(PixelOf(sliding, 1) + QPoint(3, -2));
     EXPECT_TRUE(text.startsWith("sliding window at 15 dB\nBER ")) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromStdString(Scientific(double(at15.Tallies[0].Errors) / double(at15.Bits), 3))));
@@ -642,19 +643,18 @@ TEST_F(References, StayOnThePlotWhileTheNextSweepRunsAndComeFromJsonToo) {
 
 // Answers the question that the next modal message box asks, by its button;
 // a box that never comes is no hang, the test just fails on what follows.
-void Answer(QMessageBox::StandardButton button, QString* question = nullptr) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
+void AnswerWithin(QMessageBox::StandardButton button, QString* question, int tries) {
+    QTimer::singleShot(10, [=] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             if (question) *question = box->text();
             box->button(button)->click();
-        } else if (++*tries < 500) {
-            QTimer::singleShot(10, *poll);
+        } else if (tries > 0) {
+            AnswerWithin(button, question, tries - 1);
         }
-    };
-    QTimer::singleShot(10, *poll);
+    });
 }
+
+void Answer(QMessageBox::StandardButton button, QString* question = nullptr) { AnswerWithin(button, question, 500); }
 
 class Unsaved : public ScratchFolderTest {};
 
