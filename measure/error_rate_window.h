@@ -7,15 +7,20 @@
 
 #include "channel/channel.h"
 #include "measure/measurement.h"
+#include "measure/reference.h"
 
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
+class PlotExplorer;
 class QCustomPlot;
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QTableWidget;
 class QTabWidget;
@@ -25,6 +30,9 @@ class ErrorRateWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // The least width at which its plot's legend and its table read whole.
+    static constexpr int LeastWidth = 800;
+
     // The form starts with the fault the scope's Channel menu has chosen.
     explicit ErrorRateWindow(ChannelFault fault, QWidget* parent = nullptr);
     // Stops a run and waits for it.
@@ -63,6 +71,39 @@ public:
     QPushButton* CopyButton;
     QLabel* EventsNote;
     QCustomPlot* EventsPlot;
+    QPushButton* SaveEventsButton;
+    QPushButton* CopyEventsButton;
+    QPushButton* KeepButton;
+    QPushButton* LoadReferenceButton;
+    QPushButton* RemoveReferenceButton;  // its menu names each reference
+    PlotExplorer* RatesExplorer;
+    PlotExplorer* EventsExplorer;
+
+    // Results measured since the last Save of the table or the JSON file.
+    bool Unsaved() const { return unsaved_; }
+    // Whether the window may go: where results would be lost, after asking
+    // (Save, Discard or Cancel). A run still going is stopped on closing, as
+    // ever; what it had finished is asked about once it ends.
+    bool MayClose();
+    // Where Save, chosen in that question, writes: a file dialog by default.
+    std::function<QString()> AskSavePath;
+
+    // References: the finished sweep kept on the plot, dimmed, while the
+    // next ones run; a JSON file's sweep read as one (why it could not be,
+    // or nothing); one removed.
+    void KeepAsReference();
+    QString LoadReference(const QString& path);
+    void RemoveReference(std::size_t index);
+    const std::vector<Reference>& References() const { return references_; }
+
+    // The point whose events show, if one does.
+    std::optional<std::size_t> EventsShown() const { return eventsShown_; }
+    // Writes the events plot on show into `path` (.png, .svg or .pdf).
+    QString SaveEventsTo(const QString& path) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Refresh();
@@ -70,7 +111,12 @@ private:
     void UpdateButtons();
     void FillTable(const SweepResult& shown, bool lastUnderWay);
     void ChooseFileAndSave();
+    QString SaveDialogPath();
+    void Remember() const;
+    void Recall();
     void PointClicked(double snrDb);
+    void ChooseFileAndSaveEvents();
+    void DrawEvents();
 
     Measurement measurement_;
     QTimer refresh_;
@@ -78,4 +124,15 @@ private:
     // the counts have moved.
     std::size_t shownPoints_ = 0;
     std::uint64_t shownBits_ = 0;
+    // The point the events tab waits for, until it ends.
+    std::optional<std::size_t> waitingFor_;
+    std::optional<std::size_t> eventsShown_;
+    std::uint64_t runningBits_ = 0;
+    SweepResult shown_;  // what the plot shows, for its cursor
+    mutable bool unsaved_ = false;  // Save clears it
+    std::vector<Reference> references_;
+    void ReferencesChanged();  // the bits of the point under way last shown
+    bool eventsWide_ = false;  // drawn with its margins side by side
+    int eventsSideBySide_ = 0;  // the width they need for it
+    QScrollArea* eventsScroll_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "channel/eye_diagram.h"
+#include "measure/eye_measures.h"
 
 #include <QThread>
 #include <qcustomplot.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The map as the window shows it, and which start of the map it belongs to.
 struct EyePicture {
@@ -25,10 +27,16 @@ struct EyePicture {
     // and value in display units.
     QCPRange Shares;
     std::unique_ptr<QCPColorMapData> LogShares;
+    // The values through which at least a millionth of the bits passed, for
+    // a vertical scale that follows the signal.
+    QCPRange Values;
+    // The eye's measurements at the sampling instant.
+    EyeMeasures Measures;
 };
 
-// The picture of a map.
-EyePicture PictureOf(const EyeDiagram& eye);
+// The picture of a map: its cells' counts column by column (EyeRows to a
+// column), of `bits` bits, sampled at `samplingColumn`.
+EyePicture PictureOf(const std::vector<double>& counts, double bits, int samplingColumn);
 
 class EyeGenerator : public QThread {
     Q_OBJECT
@@ -55,6 +63,14 @@ public:
     // makes the next only after this one is taken.
     EyePicture TakePicture();
 
+    // Paused, the thread sleeps until it is resumed (or restarted, stopped):
+    // no frames, no pictures.
+    void SetPaused(bool paused);
+    bool Paused() const;
+    // How long a stretch stays in the map: for ever (0), or fading to 1/e
+    // of its weight over `pictures` pictures (a tenth of a second each).
+    void SetPersistence(int pictures);
+
 signals:
     void PictureReady();
 
@@ -62,7 +78,7 @@ protected:
     void run() override;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     EyeChannel channel_;
     std::uint32_t bitSeed_, noiseState_;
@@ -70,4 +86,6 @@ private:
     bool stop_ = false;
     EyePicture picture_;
     bool pictureWaiting_ = false;
+    bool paused_ = false;
+    int persistence_ = 0;
 };

@@ -4,8 +4,14 @@
 #include "channel/eye_diagram.h"
 #include "measure/bathtub_run.h"
 #include "measure/eye_generator.h"
+#include "measure/plot_explorer.h"
+#include "measure/remembered.h"
 #include "results/plots/plot_style.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -27,6 +33,13 @@ namespace {
 // Steps of the progress bar a phase.
 constexpr int ProgressSteps = 100;
 constexpr std::chrono::milliseconds ProgressInterval{200};
+
+// The persistence's choices, in pictures of a tenth of a second.
+const std::pair<const char*, int> Persistences[] = {
+    {"infinite", 0}, {"10 s", 100}, {"2 s", 20}, {"0.5 s", 5}};
+// The vertical scale's: following the signal (0), or fixed halves of the range.
+const std::pair<const char*, int> Ranges[] = {
+    {"auto", 0}, {"fixed \u00b1160", EyeMaxValue}, {"fixed \u00b1120", 120}, {"fixed \u00b180", 80}};
 
 double Seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -114,11 +127,25 @@ EyeWindow::EyeWindow(const ScopeChoices& choices, QWidget* parent)
     setWindowTitle("Eye diagram");
 
     EyePlot = new QCustomPlot(this);
-    EyePlot->setMinimumSize(600, 340);
+    EyePlot->setMinimumSize(400, 220);
     EyeBitsLabel = new QLabel(this);
     ClearButton = new QPushButton("&Clear", this);
+    PauseButton = new QPushButton("&Pause", this);
+    PauseButton->setCheckable(true);
+    PauseButton->setToolTip("Stop the eye's frames, keeping the picture; no work is done until resumed");
+    PersistenceBox = new QComboBox(this);
+    for (const auto& [name, pictures] : Persistences) PersistenceBox->addItem(name, pictures);
+    PersistenceBox->setToolTip("How long a trace stays: for ever, or fading over about that time");
+    RangeBox = new QComboBox(this);
+    for (const auto& [name, half] : Ranges) RangeBox->addItem(name, half);
+    RangeBox->setToolTip("The vertical scale: following the signal, or fixed");
+    MeasuresLabel = new QLabel(this);
+    MeasuresLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    MeasuresLabel->setWordWrap(true);
+    CopyMeasuresButton = new QPushButton("Cop&y", this);
+    CopyMeasuresButton->setToolTip("Put the eye's measurements on the clipboard as tab-separated text");
     BathtubPlot = new QCustomPlot(this);
-    BathtubPlot->setMinimumSize(600, 280);
+    BathtubPlot->setMinimumSize(400, 180);
     MeasureButton = new QPushButton("&Measure bathtub", this);
     StopButton = new QPushButton("&Stop", this);
     StopButton->setEnabled(false);
@@ -130,9 +157,18 @@ EyeWindow::EyeWindow(const ScopeChoices& choices, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(EyePlot, 6);
     auto* eyeRow = new QHBoxLayout;
+    eyeRow->addWidget(PauseButton);
     eyeRow->addWidget(ClearButton);
+    eyeRow->addWidget(new QLabel("Persistence:", this));
+    eyeRow->addWidget(PersistenceBox);
+    eyeRow->addWidget(new QLabel("Scale:", this));
+    eyeRow->addWidget(RangeBox);
     eyeRow->addWidget(EyeBitsLabel, 1);
     layout->addLayout(eyeRow);
+    auto* measuresRow = new QHBoxLayout;
+    measuresRow->addWidget(MeasuresLabel, 1);
+    measuresRow->addWidget(CopyMeasuresButton);
+    layout->addLayout(measuresRow);
     layout->addWidget(BathtubPlot, 5);
     auto* bathtubRow = new QHBoxLayout;
     bathtubRow->addWidget(MeasureButton);
@@ -142,12 +178,56 @@ EyeWindow::EyeWindow(const ScopeChoices& choices, QWidget* parent)
     layout->addWidget(BathtubStatus);
 
     BuildEyePlot();
+    EyeExplorer = new PlotExplorer(EyePlot, "Eye diagram", this);
+    BathtubExplorer = new PlotExplorer(BathtubPlot, "Bathtub", this);
+    BathtubExplorer->SetDescribe([this](const QCPGraph* graph, int index) -> QString {
+        if (graph->scatterStyle().isNone()) return {};
+        const double phase = graph->data()->at(index)->key;
+        const QColor colour = graph->scatterStyle().pen().color();
+        for (DetectorKind kind : AllDetectors) {
+            if (DetectorColour(kind) != colour) continue;
+            for (const BathtubPoint& p : bathtub_) {
+                if (p.Phase != phase) continue;
+                const ErrorTally& t = p.Result.Tallies[static_cast<int>(kind)];
+                const RateInterval interval = ErrorRateInterval(p.Result.Bits, t.Errors, t.Events);
+                const std::string_view title = DetectorTitle(kind);
+                return QString("%1 at phase %2 bit\nBER %3, 95%: %4 to %5\n%6 errors in %7 bits")
+                    .arg(QString::fromUtf8(title.data(), qsizetype(title.size())))
+                    .arg(p.Phase, 0, 'f', 2)
+                    .arg(double(t.Errors) / double(std::max<std::uint64_t>(1, p.Result.Bits)), 0, 'e', 2)
+                    .arg(interval.Low, 0, 'e', 1)
+                    .arg(interval.High, 0, 'e', 1)
+                    .arg(Thousands(t.Errors), Thousands(p.Result.Bits));
+            }
+        }
+        return {};
+    });
     BuildBathtubPlot();
 
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(ProgressInterval);
     connect(progressTimer_, &QTimer::timeout, this, &EyeWindow::ShowBathtubProgress);
     connect(ClearButton, &QPushButton::clicked, this, &EyeWindow::ClearEye);
+    connect(PauseButton, &QPushButton::toggled, this, &EyeWindow::SetPaused);
+    // The persistence and the scale are remembered for the next time.
+    {
+        const auto remembered = RememberedSettings();
+        const int persistence = PersistenceBox->findData(remembered->value("eye/persistence", 0).toInt());
+        const int range = RangeBox->findData(remembered->value("eye/scale", 0).toInt());
+        PersistenceBox->setCurrentIndex(std::max(0, persistence));
+        RangeBox->setCurrentIndex(std::max(0, range));
+    }
+    connect(PersistenceBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        SetPersistence(PersistenceBox->itemData(index).toInt());
+        RememberedSettings()->setValue("eye/persistence", PersistenceBox->itemData(index));
+    });
+    connect(RangeBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        RememberedSettings()->setValue("eye/scale", RangeBox->itemData(index));
+        ScaleEye();
+        EyePlot->replot(QCustomPlot::rpQueuedReplot);
+    });
+    connect(CopyMeasuresButton, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(MeasuresText()); });
     connect(MeasureButton, &QPushButton::clicked, this, &EyeWindow::MeasureBathtub);
     connect(StopButton, &QPushButton::clicked, this, &EyeWindow::StopBathtub);
     auto* close = new QShortcut(QKeySequence::Close, this);
@@ -161,10 +241,16 @@ EyeWindow::EyeWindow(const ScopeChoices& choices, QWidget* parent)
     generation_ = generator_->Restart(EyeChannelOf(choices_));
     ShowChoices();
     ShowEyeBits();
+    ShowMeasures();
     BathtubStatus->setText("The bathtub measures each detector's error rate at 21 sampling "
                            "phases, a few seconds each.");
+    generator_->SetPersistence(PersistenceBox->currentData().toInt());
+    FollowVisibility();  // asleep until the window shows
     generator_->start();
-    resize(sizeHint());  // its size before it is shown, for placing it
+    // The size it would like; placed beside the scope, it gets what its
+    // screen has room for, never less than its captions need.
+    setMinimumWidth(std::min(LeastWidth, screen()->availableGeometry().width()));
+    resize(760, 860);
 }
 
 EyeWindow::~EyeWindow() = default;
@@ -190,7 +276,7 @@ void EyeWindow::BuildEyePlot() {
     plot->axisRect()->setBackground(Qt::black);
     plot->xAxis->setRange(-1, 1);
     plot->xAxis->setLabel("time from the bit instant (bits)");
-    plot->yAxis->setRange(-EyeMaxValue, EyeMaxValue);
+    plot->yAxis->setRange(-PulseAmplitude - 10, PulseAmplitude + 10);
     plot->yAxis->setLabel("signal (display units, 100 = 1 V)");
     QSharedPointer<QCPAxisTickerFixed> ticks(new QCPAxisTickerFixed);
     ticks->setTickStep(50);
@@ -224,8 +310,29 @@ void EyeWindow::BuildEyePlot() {
 
     // The levels a sample takes at the bit instant without noise, and the
     // fixed threshold's decision boundaries between them.
+    // Green and named at the right, so that they read as the detector's
+    // levels, not as grid lines.
+    const QColor levelColour(90, 220, 90);
     for (int level : {-PulseAmplitude, 0, PulseAmplitude}) {
-        HorizontalLine(plot, level, QPen(QColor(170, 170, 170), 1, Qt::DotLine));
+        HorizontalLine(plot, level, QPen(levelColour, 1, Qt::DashDotLine));
+        auto* name = new QCPItemText(plot);
+        name->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        name->position->setCoords(0.995, level);
+        name->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
+        name->setText(QString("level %1").arg(level > 0 ? "+" + QString::number(level) : QString::number(level)));
+        name->setColor(levelColour);
+        name->setBrush(LabelBackground);
+        name->setPadding(QMargins(3, 0, 3, 0));
+    }
+    // Each level as measured at the sampling instant: its mean, and bars at
+    // the contour where the height is taken.
+    for (int l = 0; l < 3; ++l) {
+        auto* bar = new QCPItemLine(plot);
+        bar->setPen(QPen(QColor(255, 255, 255), 2));
+        bar->setHead(QCPLineEnding(QCPLineEnding::esBar, 12));
+        bar->setTail(QCPLineEnding(QCPLineEnding::esBar, 12));
+        bar->setVisible(false);
+        levelBars_.push_back(bar);
     }
     // Magenta, a colour the density never takes.
     const QColor threshold(255, 0, 255);
@@ -265,7 +372,11 @@ void EyeWindow::ClearEye() {
     generation_ = generator_->Restart(EyeChannelOf(choices_));
     eyeBits_ = 0;
     colourMap_->data()->fill(std::numeric_limits<double>::quiet_NaN());
+    measures_ = {};
+    lowestValue_ = highestValue_ = 0;
     ShowEyeBits();
+    ShowMeasures();
+    ScaleEye();
     EyePlot->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -276,12 +387,115 @@ void EyeWindow::ShowPicture() {
     colourMap_->setData(picture.LogShares.release(), false);
     colourScale_->setDataRange(picture.Shares);
     colourMap_->setDataRange(QCPRange(std::log10(picture.Shares.lower), std::log10(picture.Shares.upper)));
+    measures_ = picture.Measures;
+    lowestValue_ = picture.Values.lower;
+    highestValue_ = picture.Values.upper;
     ShowEyeBits();
+    ShowMeasures();
+    ScaleEye();
     EyePlot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void EyeWindow::ShowEyeBits() {
-    EyeBitsLabel->setText(Thousands(eyeBits_) + " bits accumulated");
+    EyeBitsLabel->setText(Thousands(eyeBits_) + (PersistenceBox->currentData().toInt() > 0 ? " bits on show" : " bits accumulated") +
+                          (paused_ ? ", paused" : ""));
+}
+
+void EyeWindow::ShowMeasures() {
+    const EyeMeasures& m = measures_;
+    const double phase = SamplingPhase();
+    for (int l = 0; l < 3; ++l) {
+        QCPItemLine* bar = levelBars_[std::size_t(l)];
+        bar->setVisible(m.Valid);
+        const EyeLevel& level = m.Levels[std::size_t(l)];
+        bar->start->setCoords(phase, level.Mean - EyeContourSpreads * level.Spread);
+        bar->end->setCoords(phase, level.Mean + EyeContourSpreads * level.Spread);
+    }
+    CopyMeasuresButton->setEnabled(m.Valid);
+    if (!m.Valid) {
+        MeasuresLabel->setText("At the sampling instant: measurements once the three levels show.");
+        return;
+    }
+    const auto level = [](const EyeLevel& l) {
+        return QString("%1 \u00b1 %2").arg(l.Mean, 0, 'f', 1).arg(l.Spread, 0, 'f', 2);
+    };
+    MeasuresLabel->setText(QString("At the sampling instant: eye height %1 and width %2 bit at \u00b13\u03c3 "
+                                   "(bars; about 1e-3 beyond), Q factor %3; levels (mean \u00b1 \u03c3) %4, %5, %6")
+                               .arg(m.Height, 0, 'f', 1)
+                               .arg(m.Width, 0, 'f', 3)
+                               .arg(m.QFactor, 0, 'f', 2)
+                               .arg(level(m.Levels[0]), level(m.Levels[1]), level(m.Levels[2])));
+}
+
+QString EyeWindow::MeasuresText() const {
+    const EyeMeasures& m = measures_;
+    QStringList names{"snr", "channel", "bits", "sampling phase (bit)", "eye height (3 sigma)",
+                      "eye width (bit, 3 sigma)", "Q factor"};
+    QStringList values{choices_.Snr, choices_.Channel, QString::number(eyeBits_),
+                       QString::number(SamplingPhase()), QString::number(m.Height, 'f', 2),
+                       QString::number(m.Width, 'f', 4), QString::number(m.QFactor, 'f', 3)};
+    const char* const levels[] = {"low", "middle", "high"};
+    for (int l = 0; l < 3; ++l) {
+        names << QString("%1 level mean").arg(levels[l]) << QString("%1 level sigma").arg(levels[l]);
+        values << QString::number(m.Levels[std::size_t(l)].Mean, 'f', 2)
+               << QString::number(m.Levels[std::size_t(l)].Spread, 'f', 3);
+    }
+    return names.join('\t') + '\n' + values.join('\t') + '\n';
+}
+
+// Auto: the signal's values with a margin, the three levels always in
+// view; fixed: the range chosen.
+void EyeWindow::ScaleEye() {
+    if (EyeExplorer && EyeExplorer->Moved()) return;  // the person's view stays
+    const int half = RangeBox->currentData().toInt();
+    if (half > 0) {
+        EyePlot->yAxis->setRange(-half, half);
+        return;
+    }
+    const double margin = 10;
+    double low = -PulseAmplitude - margin, high = PulseAmplitude + margin;
+    if (highestValue_ > lowestValue_) {
+        low = std::min(low, lowestValue_ - margin);
+        high = std::max(high, highestValue_ + margin);
+    }
+    EyePlot->yAxis->setRange(std::max<double>(low, -EyeMaxValue), std::min<double>(high, EyeMaxValue));
+}
+
+void EyeWindow::SetPaused(bool paused) {
+    paused_ = paused;
+    if (PauseButton->isChecked() != paused) PauseButton->setChecked(paused);
+    PauseButton->setText(paused ? "&Resume" : "&Pause");
+    FollowVisibility();
+    ShowEyeBits();
+}
+
+void EyeWindow::SetPersistence(int pictures) {
+    const int index = PersistenceBox->findData(pictures);
+    if (index >= 0 && index != PersistenceBox->currentIndex()) PersistenceBox->setCurrentIndex(index);
+    generator_->SetPersistence(pictures);
+    ShowEyeBits();
+}
+
+bool EyeWindow::Generating() const { return !generator_->Paused(); }
+
+// No frames while nobody can see them.
+void EyeWindow::FollowVisibility() {
+    generator_->SetPaused(paused_ || !isVisible() || isMinimized());
+}
+
+void EyeWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FollowVisibility();
+}
+
+void EyeWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    FollowVisibility();
+}
+
+void EyeWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) FollowVisibility();
 }
 
 // ---------------------------------------------------------------------------
@@ -404,6 +618,7 @@ void EyeWindow::ShowBathtubProgress() {
 
 void EyeWindow::DrawBathtub() {
     QCustomPlot* plot = BathtubPlot;
+    BathtubExplorer->BeforeDraw();
     plot->clearPlottables();
     double low = 1, high = 0;
     for (DetectorKind kind : AllDetectors) {
@@ -459,5 +674,6 @@ void EyeWindow::DrawBathtub() {
     } else {
         plot->yAxis->setRange(1e-8, 1);
     }
+    BathtubExplorer->AfterDraw();
     plot->replot(QCustomPlot::rpQueuedReplot);
 }

@@ -8,6 +8,7 @@
 
 #include "ber/run/bathtub.h"
 #include "channel/channel.h"
+#include "measure/eye_measures.h"
 
 #include <QString>
 #include <QWidget>
@@ -17,8 +18,11 @@
 #include <vector>
 
 class BathtubRun;
+class PlotExplorer;
 class EyeGenerator;
 class QCPColorMap;
+class QCPItemLine;
+class QComboBox;
 class QCPColorScale;
 class QCPItemStraightLine;
 class QCPItemText;
@@ -52,6 +56,9 @@ class EyeWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // The least width at which its titles read whole.
+    static constexpr int LeastWidth = 560;
+
     // A window of its own, over `parent` (the scope), deleted when closed.
     EyeWindow(const ScopeChoices& choices, QWidget* parent = nullptr);
     ~EyeWindow() override;
@@ -76,6 +83,13 @@ public:
     QCustomPlot* EyePlot = nullptr;
     QLabel* EyeBitsLabel = nullptr;
     QPushButton* ClearButton = nullptr;
+    QPushButton* PauseButton = nullptr;
+    QComboBox* PersistenceBox = nullptr;
+    QComboBox* RangeBox = nullptr;
+    QLabel* MeasuresLabel = nullptr;
+    QPushButton* CopyMeasuresButton = nullptr;
+    PlotExplorer* EyeExplorer = nullptr;
+    PlotExplorer* BathtubExplorer = nullptr;
     QCustomPlot* BathtubPlot = nullptr;
     QPushButton* MeasureButton = nullptr;
     QPushButton* StopButton = nullptr;
@@ -87,6 +101,23 @@ public:
     void StopBathtub();
     // Empties the eye, as "Clear" does.
     void ClearEye();
+    // Stops and resumes the eye's frames, as "Pause" does; the picture stays.
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_; }
+    // Whether the eye's thread makes frames: not while paused, hidden or
+    // minimised.
+    bool Generating() const;
+    // The persistence: for ever (0) or fading over that many pictures.
+    void SetPersistence(int pictures);
+    // The eye's measurements at the sampling instant, and as the text Copy
+    // puts on the clipboard (a line of names, a line of values, tab-separated).
+    const EyeMeasures& Measures() const { return measures_; }
+    QString MeasuresText() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildEyePlot();
@@ -94,6 +125,9 @@ private:
     void ShowChoices();
     void ShowPicture();
     void ShowEyeBits();
+    void ShowMeasures();
+    void ScaleEye();
+    void FollowVisibility();
     void AddBathtubPoint(const BathtubPoint& point);
     void BathtubEnded();
     void ShowBathtubProgress();
@@ -109,6 +143,10 @@ private:
     QCPItemStraightLine* eyeSampling_ = nullptr;
     QCPItemText* eyeSamplingLabel_ = nullptr;
     QCPTextElement* eyeTitle_ = nullptr;
+    std::vector<QCPItemLine*> levelBars_;
+    EyeMeasures measures_;
+    double lowestValue_ = 0, highestValue_ = 0;  // of the signal on show
+    bool paused_ = false;
 
     std::unique_ptr<BathtubRun> run_;
     std::vector<BathtubPoint> bathtub_;

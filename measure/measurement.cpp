@@ -26,6 +26,7 @@ void Measurement::Start(const RunSettings& settings) {
         std::lock_guard lock(mutex_);
         points_.clear();
         failure_.clear();
+        underWayIndex_ = SIZE_MAX;
         pointStarted_ = Clock::now();
     }
     ResetLive();
@@ -91,6 +92,13 @@ std::optional<PointResult> Measurement::PointUnderWay() const {
     point.SnrDb = settings_.SnrDb[index];
     point.Sigma = SigmaForSnr(point.SnrDb);
     point.Reason = StopReason::Interrupted;
+    // The same channel figures as the engine's, so that the row's theory is
+    // that of the channel in use; the equaliser's design is kept for the point.
+    if (underWayIndex_ != index) {
+        underWayChannel_ = LorentzianPointFor(settings_.Engine.Channel, point.Sigma, settings_.Engine.PrTarget);
+        underWayIndex_ = index;
+    }
+    point.Lorentzian = underWayChannel_;
     // The engine adds a block's bits, then its errors, then its events: read
     // the other way round, each count covers the blocks of those read before.
     for (int d = 0; d < DetectorKinds; ++d) point.Tallies[d].Events = live_.Events[d];

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,4 +72,7 @@ private:
     std::vector<PointResult> points_;
     Clock::time_point pointStarted_;
     std::string failure_;
+    // The channel's figures of the point under way, made once a point.
+    mutable std::size_t underWayIndex_ = SIZE_MAX;
+    mutable std::optional<LorentzianPoint> underWayChannel_;
 };

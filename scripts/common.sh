@@ -40,9 +40,11 @@ BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxcb1-dev
                 libopenmpi-dev openmpi-bin libeigen3-dev libfec-dev
                 python3-dev pybind11-dev python3-pybind11 python3-numpy)
 # The package test adds CPack's Debian tools (dpkg-shlibdeps, file), the
-# desktop-entry validator and groff for the manual pages. The module's tests
-# run under pytest, with pandas and tqdm for its tables and progress bar, and
-# its example notebook under nbconvert with matplotlib and a Python kernel.
+# desktop-entry validator and groff for the manual pages; openbox is the
+# window manager under which the Measure windows' placement is tested. The
+# module's tests run under pytest, with pandas and tqdm for its tables and
+# progress bar, and its example notebook under nbconvert with matplotlib and a
+# Python kernel.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth imagemagick xdotool x11-utils fonts-dejavu-core
-               dpkg-dev file desktop-file-utils groff-base
+               dpkg-dev file desktop-file-utils groff-base openbox
                python3-pytest python3-pandas python3-tqdm jupyter-nbconvert python3-matplotlib python3-ipykernel)

@@ -9,6 +9,8 @@
 #include "window/ScopeFace.h"
 #include "window/TFORM1.h"
 
+#include <QCloseEvent>
+
 #include <iterator>
 
 TForm1* Form1 = nullptr;
@@ -135,6 +137,16 @@ void TForm1::Detector1Click(TObject*) { Timer1->SetEnabled(false); }
 void TForm1::Measure1Click(TObject*) { Timer1->SetEnabled(false); }
 
 void TForm1::EXit1Click(TObject*) { Close(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    for (ErrorRateWindow* window : findChildren<ErrorRateWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!window->MayClose()) {
+            event->ignore();
+            return;
+        }
+    }
+    TForm::closeEvent(event);
+}
 
 // The error-rate window, one at most, beside the scope. It starts with what
 // the Channel menu has chosen, and goes when it is closed or the scope ends.

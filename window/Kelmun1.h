@@ -72,6 +72,11 @@ public:
     // The eye diagram window while it is open.
     EyeWindow* Eye() const;
 
+protected:
+    // Asks the Measure windows first: one with results not yet saved may
+    // keep the program open.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // Shows the first screen of the frame and handles pending messages.
     void ShowFirstScreen();

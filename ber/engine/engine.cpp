@@ -168,6 +168,12 @@ std::string CheckSettings(const EngineSettings& s) {
     return {};
 }
 
+std::optional<LorentzianPoint> LorentzianPointFor(const ReadChannel& channel, double sigma, const Target& target) {
+    if (!channel.Lorentzian()) return std::nullopt;
+    return LorentzianPoint{DesignEqualiser(channel, sigma, target), MatchedFilterDistance(channel.Density),
+                           channel.Jitter};
+}
+
 const char* StopReasonName(StopReason reason) {
     switch (reason) {
     case StopReason::Errors: return "errors";

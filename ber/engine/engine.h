@@ -101,6 +101,12 @@ struct WeightedEstimate {
     double Seconds = 0;
 };
 
+// The figures of a point at noise `sigma` on `channel`, as the engine runs
+// it; none on the ideal channel. A point's theory and its table row need them
+// before it has ended too.
+std::optional<LorentzianPoint> LorentzianPointFor(const ReadChannel& channel, double sigma,
+                                                  const Target& target = Pr4Target());
+
 struct PointResult {
     double SnrDb = 0;
     double Sigma = 0;

@@ -60,28 +60,45 @@ QColor Faded(QColor colour) {
     return colour;
 }
 
-// A block of text in an axis rect's corner, in axis-rect coordinates.
-void Note(QCustomPlot& plot, QCPAxisRect* rect, const QString& text, Qt::Alignment corner,
-          double scale = 0.85) {
-    auto* note = new QCPItemText(&plot);
-    note->setClipToAxisRect(false);
-    note->position->setType(QCPItemPosition::ptAxisRectRatio);
-    note->position->setAxisRect(rect);
-    const bool right = corner & Qt::AlignRight;
-    note->position->setCoords(right ? 0.98 : 0.02, corner & Qt::AlignBottom ? 0.98 : 0.03);
-    note->setPositionAlignment(corner);
-    note->setTextAlignment(right ? Qt::AlignRight : Qt::AlignLeft);
+// A block of text as an element of the layout, which gives it room of its
+// own: text in an axis rect's corner ran into its neighbours on a narrow plot.
+QCPTextElement* Caption(QCustomPlot& plot, const QString& text, Qt::Alignment side, double scale = 0.85) {
     QFont font = plot.font();
     font.setPointSizeF(font.pointSizeF() * scale);
-    note->setFont(font);
-    note->setText(text);
-    note->setBrush(QColor(255, 255, 255, 210));
-    note->setPadding(QMargins(3, 2, 3, 2));
+    auto* caption = new QCPTextElement(&plot, text, font);
+    caption->setTextFlags(static_cast<int>(side | Qt::AlignTop));
+    caption->setMargins(QMargins(6, 2, 6, 2));
+    return caption;
 }
 
-QCPAxisRect* NewRect(QCustomPlot& plot, QCPLayoutGrid* row, int column) {
+// An axis rect in its own grid at (row, column) of `grid`, with room for
+// captions above and below it: returns the rect; the captions go into the
+// grid's rows 0 and 2 (CaptionsAbove, CaptionBelow).
+QCPLayoutGrid* PanelOf(QCPAxisRect* rect) { return qobject_cast<QCPLayoutGrid*>(rect->layout()); }
+
+void CaptionAbove(QCustomPlot& plot, QCPAxisRect* rect, const QString& text) {
+    PanelOf(rect)->addElement(0, 0, Caption(plot, text, Qt::AlignLeft));
+    PanelOf(rect)->setRowStretchFactor(0, 0.001);
+}
+
+// To the right of a rect, where a list of a few short lines takes no height
+// from the panel.
+void CaptionBeside(QCustomPlot& plot, QCPAxisRect* rect, const QString& text) {
+    PanelOf(rect)->addElement(1, 1, Caption(plot, text, Qt::AlignLeft));
+    PanelOf(rect)->setColumnStretchFactor(1, 0.001);
+}
+
+void CaptionBelow(QCustomPlot& plot, QCPAxisRect* rect, const QString& text) {
+    PanelOf(rect)->addElement(2, 0, Caption(plot, text, Qt::AlignLeft));
+    PanelOf(rect)->setRowStretchFactor(2, 0.001);
+}
+
+QCPAxisRect* NewRect(QCustomPlot& plot, QCPLayoutGrid* grid, int row, int column) {
+    auto* panel = new QCPLayoutGrid;
+    grid->addElement(row, column, panel);
     auto* rect = new QCPAxisRect(&plot);
-    row->addElement(0, column, rect);
+    panel->addElement(1, 0, rect);
+    panel->setRowSpacing(0);
     rect->axis(QCPAxis::atLeft)->setScaleType(QCPAxis::stLogarithmic);
     QSharedPointer<QCPAxisTickerLog> ticker(new QCPAxisTickerLog);
     rect->axis(QCPAxis::atLeft)->setTicker(ticker);
@@ -136,23 +153,20 @@ void DrawSpectrum(QCustomPlot& plot, QCPAxisRect* rect, DetectorKind kind,
     x->setRange(0, longest + 1);
     x->setLabel("span of the event, first error to last (bits)");
     y->setLabel("events");
-    Decades(y, 0.5, 30 * most);  // a decade over the bars for the notes
+    Decades(y, 0.5, 2 * most);
 
-    QString text = QString("%1\n%2 errors in %3 events")
+    QString text = QString("%1\n%2 errors\nin %3 events")
                        .arg(Text(std::string(DetectorTitle(kind))))
                        .arg(Count(point.Tallies[d].Errors))
                        .arg(Count(events));
-    if (longer != 0) text += QString("\n%1 longer than %2 bits").arg(Count(longer)).arg(longest);
+    if (longer != 0) text += QString("\n%1 longer\nthan %2 bits").arg(Count(longer)).arg(longest);
     QString patterns;
     for (const auto& [key, count] : e.Patterns.Top(NamedPatterns)) {
         patterns +=
             QString("%1 %2\n").arg(Pattern(key)).arg(Percent(static_cast<double>(count) / events));
     }
-    Note(plot, rect, text, Qt::AlignTop | Qt::AlignLeft);
-    if (!patterns.isEmpty()) {
-        Note(plot, rect, "most frequent patterns\n" + patterns.trimmed(),
-             Qt::AlignTop | Qt::AlignRight);
-    }
+    CaptionAbove(plot, rect, text);
+    if (!patterns.isEmpty()) CaptionBeside(plot, rect, "most frequent\npatterns\n" + patterns.trimmed());
 }
 
 // Adds a histogram, the share of bits in each bin, as a step line that
@@ -256,12 +270,12 @@ void DrawMargins(QCustomPlot& plot, QCPAxisRect* rect, DetectorKind kind, const 
                         : "margin (in units of 50)");
     y->setLabel("share of the bits in a bin of 0.01");
     Decades(y, least / 2, 1);
-    Note(plot, rect, text, Qt::AlignBottom | Qt::AlignRight);
+    CaptionBelow(plot, rect, text);
 }
 
 }  // namespace
 
-void DrawEventsPlot(QCustomPlot& plot, const SweepResult& result, std::size_t index) {
+int DrawEventsPlot(QCustomPlot& plot, const SweepResult& result, std::size_t index) {
     const PointResult& point = result.Points.at(index);
     const RunSettings& s = result.Settings;
     plot.clearItems();
@@ -292,16 +306,30 @@ void DrawEventsPlot(QCustomPlot& plot, const SweepResult& result, std::size_t in
     auto* spectra = new QCPLayoutGrid;
     plot.plotLayout()->addElement(1, 0, spectra);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
-        DrawSpectrum(plot, NewRect(plot, spectra, static_cast<int>(k)), kinds[k], point);
+        DrawSpectrum(plot, NewRect(plot, spectra, 0, static_cast<int>(k)), kinds[k], point);
     }
+    // The margins' captions are long: side by side where the plot is wide
+    // enough for both, else one above the other.
     auto* margins = new QCPLayoutGrid;
-    int column = 0;
+    std::vector<QCPLayoutElement*> panels;
     for (DetectorKind kind : kinds) {
         if (!HasMargins(kind)) continue;
-        if (column == 0) plot.plotLayout()->addElement(2, 0, margins);
-        DrawMargins(plot, NewRect(plot, margins, column++), kind, point,
-                    Figures(point, kind, s.Engine));
+        if (panels.empty()) plot.plotLayout()->addElement(2, 0, margins);
+        QCPAxisRect* rect = NewRect(plot, margins, 0, static_cast<int>(panels.size()));
+        DrawMargins(plot, rect, kind, point, Figures(point, kind, s.Engine));
+        panels.push_back(PanelOf(rect));
     }
-    if (column == 0) delete margins;
+    int sideBySide = 0;
+    for (QCPLayoutElement* panel : panels) sideBySide += panel->minimumOuterSizeHint().width();
+    if (plot.width() < sideBySide) {
+        for (std::size_t p = 1; p < panels.size(); ++p) {
+            margins->take(panels[p]);
+            margins->simplify();
+            margins->addElement(static_cast<int>(p), 0, panels[p]);
+        }
+    }
+    if (panels.empty()) delete margins;
     plot.plotLayout()->setRowStretchFactor(0, 0.01);
+    if (panels.size() > 1 && plot.width() < sideBySide) plot.plotLayout()->setRowStretchFactor(2, 1.6);
+    return sideBySide;
 }

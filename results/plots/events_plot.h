@@ -13,5 +13,9 @@
 class QCustomPlot;
 
 // Draws point `point` of `result` into `plot`, replacing whatever it held:
-// what --events-plot writes, and what a window can show for a point.
-void DrawEventsPlot(QCustomPlot& plot, const SweepResult& result, std::size_t point);
+// what --events-plot writes, and what a window can show for a point. The
+// margins' two panels stand side by side where the plot, at the time of
+// drawing, is as wide as their captions need, else one above the other:
+// returns that width. Every text has a place of its own in the layout, so
+// that none runs into another where the plot is at least its minimum size.
+int DrawEventsPlot(QCustomPlot& plot, const SweepResult& result, std::size_t point);

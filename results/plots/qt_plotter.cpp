@@ -59,13 +59,10 @@ public:
         const OutputSettings& o = result.Settings.Output;
         const std::optional<std::size_t> point = EventsPoint(result);
         if (!point) throw std::runtime_error("no point ran, so there are no events to draw into " + path);
-        QCustomPlot plot;
-        DrawEventsPlot(plot, result, *point);
-        Save(plot, path, static_cast<int>(std::lround(o.PlotWidth * EventsPlotScale)),
-             static_cast<int>(std::lround(o.PlotHeight * EventsPlotScale)), "Error events and margins");
+        SaveEventsPlot(result, *point, path, static_cast<int>(std::lround(o.PlotWidth * EventsPlotScale)),
+                       static_cast<int>(std::lround(o.PlotHeight * EventsPlotScale)));
     }
 
-private:
     // Draws the plot into memory and writes it with the one writer that
     // checks every byte: Qt's SVG and PDF writers would not tell a failed
     // write.
@@ -314,3 +311,14 @@ private:
 std::unique_ptr<Plotter> MakeQtPlotter() { return std::make_unique<QtPlotter>(); }
 
 void DrawErrorRates(QCustomPlot& plot, const SweepResult& result) { QtPlotter::Build(plot, result); }
+
+void SavePlot(QCustomPlot& plot, const std::string& path, int width, int height, const char* title) {
+    QtPlotter::Save(plot, path, width, height, title);
+}
+
+void SaveEventsPlot(const SweepResult& result, std::size_t point, const std::string& path, int width, int height) {
+    QCustomPlot plot;
+    plot.resize(width, height);  // the layout follows the width
+    DrawEventsPlot(plot, result, point);
+    QtPlotter::Save(plot, path, width, height, "Error events and margins");
+}

@@ -14,3 +14,12 @@ std::unique_ptr<Plotter> MakeQtPlotter();
 // The curves of `result` drawn into `plot`, replacing any earlier drawing:
 // what --plot writes, and what a window shows.
 void DrawErrorRates(QCustomPlot& plot, const SweepResult& result);
+
+// A plot on show written into `path` (.png, .svg or .pdf) at width x height
+// pixels, whole or not at all; throws std::runtime_error on failure.
+void SavePlot(QCustomPlot& plot, const std::string& path, int width, int height, const char* title);
+
+// Point `point`'s error events and margins drawn into `path` (.png, .svg or
+// .pdf) at width x height pixels: what --events-plot writes, and what a
+// window saves; throws std::runtime_error on failure.
+void SaveEventsPlot(const SweepResult& result, std::size_t point, const std::string& path, int width, int height);

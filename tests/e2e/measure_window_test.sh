@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measure > Error rates in the real program on a virtual display, used as a
-# person would, by keyboard: opens the window beside the scope, runs a short
+# person would, by keyboard: opens the window on the screen, runs a short
 # sweep and looks at the curves, saves the CSV and the JSON through the file
 # dialog and repeats the run with pr4ber --config, stops a run, closes the
 # window during one, and ends the program during another with File > Exit.
@@ -19,7 +19,6 @@ source "$(dirname "$0")/virtual_display.sh"
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 
-# Room for the window beside the centred scope.
 start_display 1920x1080x24
 start_program "$scope" "$shots/stderr.txt"
 
@@ -80,7 +79,8 @@ grown() {
 open_window
 check "Measure > Error rates... opens the window" [ -n "$measure" ]
 eval "$(xdotool getwindowgeometry --shell "$measure" | sed 's/^/M/')"  # MX MY MWIDTH MHEIGHT
-check "the window lies beside the scope" is "MX >= X + WIDTH"
+# Where exactly under a window manager, measure_placement_test.sh sees.
+check "the window lies wholly on the screen" is "MX >= 0 && MY >= 0 && MX + MWIDTH <= 1920 && MY + MHEIGHT <= 1080"
 check "it is titled 'Error rates'" titled "Error rates"
 import -window "$measure" "$shots/opened.png"
 
@@ -126,7 +126,7 @@ check "... and the program goes on" alive
 open_window
 check "the window opens again" [ -n "$measure" ]
 press alt+r
-check "a run of the default sweep starts" wait_for 30 titled "Error rates: * dB, point * of 7"
+check "a run of the last sweep, its settings remembered, starts" wait_for 30 titled "Error rates: * dB, point * of 2"
 exit_through_menu
 check "File > Exit during a run ends the program with exit code 0" [ "$exit_status" -eq 0 ]
 check "nothing on stderr" [ ! -s "$shots/stderr.txt" ]

@@ -5,6 +5,10 @@
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 title="Sliding Window PR4 Detector"
+# Settings the program remembers go to a folder of the test's own, never the
+# user's.
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_CONFIG_HOME
 xvfb=""
 pid=""
 

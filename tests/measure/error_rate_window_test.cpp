@@ -6,7 +6,11 @@
 #include "ber/run/point.h"
 #include "measure/error_rate_window.h"
 #include "measure/place_beside.h"
+#include "measure/plot_explorer.h"
+#include "measure/reference.h"
+#include "measure/remembered.h"
 #include "measure/sweep_form.h"
+#include "results/format.h"
 #include "results/json_file.h"
 #include "results/output_file.h"
 #include "tests/support/scratch_folder.h"
@@ -18,20 +22,29 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTabWidget>
 #include <QTableWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 #include <qcustomplot.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -315,6 +328,75 @@ TEST(ErrorRateWindow, StopEndsTheRunWithinABlockAndKeepsTheFinishedPoint) {
     EXPECT_FALSE(window.StopButton->isEnabled());
 }
 
+// On the Lorentzian channel the running row's theory is that channel's, as
+// the finished row's will be (the ideal channel's formulas gave 1e-23 beside
+// a measured 1e-5), its cells are marked as running, and the Viterbi
+// detector's theory column says it is the matched-filter bound. After Stop
+// the cut point's row is shaded and the status says how many bits it kept.
+TEST(ErrorRateWindow, TheRunningRowIsTheChannelsAndTheStoppedOneSaysWhatItKept) {
+    ErrorRateWindow window(ChannelFault::Lorentzian);
+    window.show();
+    Type(window.Form->From, "14");
+    Type(window.Form->To, "40");
+    Type(window.Form->Step, "26");
+    Type(window.Form->Errors, "20000");
+    Type(window.Form->Bits, "1e15");
+    window.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Table->rowCount() == 2 && Cell(window.Table, 1, "bits").toULongLong() > 0,
+                             PatientMilliseconds);
+    const EngineSettings settings = window.Run().Result().Settings.Engine;
+    ASSERT_TRUE(settings.Channel.Lorentzian());
+    EXPECT_EQ(Cell(window.Table, 1, "exact"),
+              QString::fromStdString(Scientific(*TheoryAt(DetectorKind::Threshold, settings, 40), 2)));
+    EXPECT_EQ(Cell(window.Table, 1, "MF bound"),
+              QString::fromStdString(Scientific(*TheoryAt(DetectorKind::Viterbi, settings, 40), 2)));
+    EXPECT_EQ(Cell(window.Table, 0, "MF bound"),
+              QString::fromStdString(Scientific(*TheoryAt(DetectorKind::Viterbi, settings, 14), 2)));
+    EXPECT_NE(Cell(window.Table, 1, "eq dB"), "-");
+    EXPECT_EQ(Cell(window.Table, 1, "stop"), "running");
+    for (int c = 0; c < window.Table->columnCount(); ++c) {
+        EXPECT_TRUE(window.Table->item(1, c)->font().italic()) << c;
+        EXPECT_FALSE(window.Table->item(0, c)->font().italic()) << c;
+    }
+
+    // Long enough for the first batches of the point to end.
+    QTest::qWait(700);
+    window.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Run().Running(), PatientMilliseconds);
+    const SweepResult result = window.Run().Result();
+    ASSERT_EQ(result.Points.size(), 2u);
+    const QString kept = QLocale(QLocale::English).toString(qulonglong(result.Points[1].Bits));
+    EXPECT_TRUE(window.Status->text().contains("Stopped during 40 dB: its row keeps the " + kept + " bits"))
+        << window.Status->text().toStdString();
+    EXPECT_EQ(Cell(window.Table, 1, "stop"), "INCOMPLETE (interrupted)");
+    EXPECT_EQ(Cell(window.Table, 1, "bits").toULongLong(), result.Points[1].Bits);
+    EXPECT_NE(window.Table->item(1, 0)->background(), window.Table->item(0, 0)->background());
+    EXPECT_TRUE(window.Table->item(1, 0)->toolTip().contains(kept));
+    EXPECT_FALSE(window.Table->item(1, 0)->font().italic());
+}
+
+// The events of a point asked for before it ended show once it ends, in
+// place of the note that it was still running.
+TEST(ErrorRateWindow, TheEventsTabShowsThePointItWaitedForWhenItEnds) {
+    ErrorRateWindow window(ChannelFault::Clean);
+    window.show();
+    Type(window.Form->From, "14");
+    Type(window.Form->To, "15");
+    Type(window.Form->Errors, "300");
+    window.Start();
+    EXPECT_FALSE(window.ShowEvents(1));
+    EXPECT_TRUE(window.EventsNote->text().contains("15 dB")) << window.EventsNote->text().toStdString();
+    EXPECT_FALSE(window.EventsPlot->isVisible());
+    EXPECT_FALSE(window.SaveEventsButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Run().Running(), PatientMilliseconds);
+    EXPECT_EQ(window.EventsShown(), std::optional<std::size_t>(1));
+    EXPECT_TRUE(window.EventsPlot->isVisible());
+    EXPECT_TRUE(EventsTitle(window).contains("at 15 dB")) << EventsTitle(window).toStdString();
+    EXPECT_TRUE(window.EventsNote->text().startsWith("How the detectors erred at 15 dB"))
+        << window.EventsNote->text().toStdString();
+    EXPECT_TRUE(window.SaveEventsButton->isEnabled());
+}
+
 class Saving : public ScratchFolderTest {};
 
 // What Save writes is pr4ber's files of the run, and Copy puts the table as
@@ -369,6 +451,17 @@ TEST_F(Saving, WritesPr4bersFilesAndCopiesTheTable) {
     EXPECT_EQ(first[0], "14");
     EXPECT_EQ(first[2].toULongLong(), result.Points[0].Bits);
     EXPECT_EQ(first[3].toULongLong(), result.Points[0].Tallies[0].Errors);
+
+    // The events plot of a point, saved and copied as a picture.
+    EXPECT_FALSE(window.SaveEventsTo(QString::fromStdString(Path("events.png"))).isEmpty());
+    ASSERT_TRUE(window.ShowEvents(1));
+    for (const char* name : {"events.png", "events.svg", "events.pdf"}) {
+        EXPECT_EQ(window.SaveEventsTo(QString::fromStdString(Path(name))), "") << name;
+    }
+    EXPECT_EQ(QImage(QString::fromStdString(Path("events.png"))).size(), QSize(1200, 900));
+    EXPECT_TRUE(window.SaveEventsTo(QString::fromStdString(Path("events.csv"))).contains(".png, .svg or .pdf"));
+    QTest::mouseClick(window.CopyEventsButton, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), window.EventsPlot->size());
 }
 
 // A click on a point's marker, or on its row, shows in the second tab how the
@@ -384,6 +477,11 @@ TEST(ErrorRateWindow, AClickOnAPointShowsItsEvents) {
     EXPECT_EQ(window.Tabs->currentIndex(), 0);
     EXPECT_FALSE(window.EventsPlot->isVisible());
 
+    // At its least width: the events plot must not widen it (a click made
+    // it 630 pixels wide from 480, past the screen's edge, for good).
+    window.resize(ErrorRateWindow::LeastWidth, 700);
+    QTest::qWait(20);
+    const QSize before = window.size();
     window.Plot->replot();
     const QCPGraph* sliding = window.Plot->graph(0);
     ASSERT_EQ(sliding->dataCount(), 2);
@@ -392,12 +490,230 @@ TEST(ErrorRateWindow, AClickOnAPointShowsItsEvents) {
     EXPECT_EQ(window.Tabs->currentIndex(), 1);
     EXPECT_TRUE(window.EventsPlot->isVisible());
     EXPECT_TRUE(EventsTitle(window).contains("at 15 dB")) << EventsTitle(window).toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(window.size(), before);
 
     window.Tabs->setCurrentIndex(0);
     QTest::mouseClick(window.Table->viewport(), Qt::LeftButton, {},
                       window.Table->visualItemRect(window.Table->item(0, 0)).center());
     EXPECT_EQ(window.Tabs->currentIndex(), 1);
     EXPECT_TRUE(EventsTitle(window).contains("at 14 dB")) << EventsTitle(window).toStdString();
+}
+
+// A short sweep run to its end in `window`: 14 and 15 dB, `errors` a point.
+void RunTwoPoints(ErrorRateWindow& window, const char* errors = "20") {
+    Type(window.Form->From, "14");
+    Type(window.Form->To, "15");
+    Type(window.Form->Step, "1");
+    Type(window.Form->Errors, errors);
+    window.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Run().Running(); }, PatientMilliseconds));
+}
+
+QPoint PixelOf(const QCPGraph* graph, int index) {
+    const QCPGraphData& d = *graph->data()->at(index);
+    return graph->coordsToPixels(d.key, d.value).toPoint();
+}
+
+// The pointer near a point of a curve names it, with its rate, interval and
+// counts; the wheel zooms and a drag pans, a redrawing keeps that view, and
+// Reset brings back the drawn one; the picture on show saves and copies.
+TEST(ExploringThePlot, TheCursorNamesAPointAndTheViewZoomsPansAndResets) {
+    ErrorRateWindow window(ChannelFault::Clean);
+    window.resize(900, 900);
+    window.show();
+    RunTwoPoints(window);
+    window.Plot->replot();
+    const QCPGraph* sliding = window.Plot->graph(0);
+    ASSERT_EQ(sliding->dataCount(), 2);
+    const SweepResult result = window.Run().Result();
+    const PointResult& at15 = result.Points[1];
+    const QString text = window.RatesExplorer->DescribeAt(PixelOf(sliding, 1) + QPoint(3, -2));
+    EXPECT_TRUE(text.startsWith("sliding window at 15 dB\nBER ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(Scientific(double(at15.Tallies[0].Errors) / double(at15.Bits), 3))));
+    EXPECT_TRUE(text.contains(QLocale(QLocale::English).toString(qulonglong(at15.Tallies[0].Errors)) + " errors in " +
+                              QLocale(QLocale::English).toString(qulonglong(at15.Bits)) + " bits"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(", 95%: "));
+    EXPECT_EQ(window.RatesExplorer->DescribeAt(QPoint(2, 2)), "");
+
+    const QCPRange drawnX = window.Plot->xAxis->range(), drawnY = window.Plot->yAxis->range();
+    const QPoint centre = window.Plot->axisRect()->rect().center();
+    QWheelEvent wheel(centre, window.Plot->mapToGlobal(centre), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.Plot, &wheel);
+    EXPECT_TRUE(window.RatesExplorer->Moved());
+    EXPECT_LT(window.Plot->xAxis->range().size(), drawnX.size());
+    const QCPRange zoomed = window.Plot->xAxis->range();
+
+    QMouseEvent press(QEvent::MouseButtonPress, centre, window.Plot->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Plot, &press);
+    const QPoint to = centre + QPoint(60, 0);
+    QMouseEvent move(QEvent::MouseMove, to, window.Plot->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Plot, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, window.Plot->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(window.Plot, &release);
+    EXPECT_LT(window.Plot->xAxis->range().lower, zoomed.lower) << "dragged to the right, the view goes left";
+    EXPECT_NEAR(window.Plot->xAxis->range().size(), zoomed.size(), 1e-9);
+    const QCPRange panned = window.Plot->xAxis->range();
+
+    window.KeepAsReference();  // draws the plot again
+    EXPECT_EQ(window.Plot->xAxis->range(), panned);
+    window.RatesExplorer->ResetView();
+    EXPECT_FALSE(window.RatesExplorer->Moved());
+    EXPECT_EQ(window.Plot->xAxis->range(), drawnX);
+    EXPECT_EQ(window.Plot->yAxis->range(), drawnY);
+
+    QTemporaryDir folder;
+    EXPECT_EQ(window.RatesExplorer->SaveTo(folder.filePath("view.png")), "");
+    EXPECT_EQ(QImage(folder.filePath("view.png")).size(), window.Plot->size());
+    EXPECT_EQ(window.RatesExplorer->SaveTo(folder.filePath("view.svg")), "");
+    EXPECT_TRUE(window.RatesExplorer->SaveTo(folder.filePath("view.txt")).contains(".png, .svg or .pdf"));
+    window.RatesExplorer->Copy();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), window.Plot->size());
+}
+
+// The curves of the graphs named "ref N: ..." on the plot, by name.
+std::vector<std::string> ReferenceCurves(const QCustomPlot* plot) {
+    std::vector<std::string> names;
+    for (int g = 0; g < plot->graphCount(); ++g) {
+        const std::string name = plot->graph(g)->name().toStdString();
+        if (name.rfind("ref ", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+class References : public ScratchFolderTest {};
+
+// A finished sweep kept stays on the plot, dimmed, while the next one runs;
+// several can be kept and each removed; a saved JSON file loads as one with
+// the same rates; a file without results is refused in a line.
+TEST_F(References, StayOnThePlotWhileTheNextSweepRunsAndComeFromJsonToo) {
+    ErrorRateWindow window(ChannelFault::DcOffset);
+    window.show();
+    EXPECT_FALSE(window.KeepButton->isEnabled());
+    RunTwoPoints(window, "20");
+    const SweepResult first = window.Run().Result();
+    window.KeepAsReference();
+    ASSERT_EQ(window.References().size(), 1u);
+    EXPECT_EQ(window.References()[0].Label, "ideal, DC offset 40, 14-15 dB, 20 errors");
+    EXPECT_EQ(ReferenceCurves(window.Plot).size(), 3u);  // a curve a detector
+    for (const QCPGraph* g : {window.Plot->graph(window.Plot->graphCount() - 1)}) {
+        EXPECT_LT(g->pen().color().alpha(), 255) << "dimmed";
+    }
+
+    TypeAPointAndAnEndlessOne(window.Form);
+    window.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Table->rowCount() == 2; }, PatientMilliseconds));
+    EXPECT_EQ(ReferenceCurves(window.Plot).size(), 3u) << "kept while the next sweep runs";
+    window.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Run().Running(); }, PatientMilliseconds));
+    RunTwoPoints(window, "30");
+    window.KeepAsReference();
+    ASSERT_EQ(window.References().size(), 2u);
+    EXPECT_EQ(window.RemoveReferenceButton->menu()->actions().size(), 4);  // two, a rule and All
+    window.RemoveReference(0);
+    ASSERT_EQ(window.References().size(), 1u);
+    EXPECT_EQ(window.References()[0].Label, "ideal, DC offset 40, 14-15 dB, 30 errors");
+    for (const std::string& name : ReferenceCurves(window.Plot)) EXPECT_EQ(name.rfind("ref 1: ", 0), 0u) << name;
+
+    // The first sweep, saved by pr4ber's writer, comes back with its rates.
+    WriteFileAtomically(Path("first.json"), ResultJson(first));
+    EXPECT_EQ(window.LoadReference(QString::fromStdString(Path("first.json"))), "");
+    ASSERT_EQ(window.References().size(), 2u);
+    const Reference& loaded = window.References()[1];
+    const Reference kept = ReferenceOf(first);
+    EXPECT_EQ(loaded.Label, kept.Label);
+    ASSERT_EQ(loaded.Curves.size(), kept.Curves.size());
+    for (std::size_t c = 0; c < kept.Curves.size(); ++c) {
+        ASSERT_EQ(loaded.Curves[c].Points.size(), kept.Curves[c].Points.size());
+        for (std::size_t p = 0; p < kept.Curves[c].Points.size(); ++p) {
+            EXPECT_DOUBLE_EQ(loaded.Curves[c].Points[p].Ber, kept.Curves[c].Points[p].Ber);
+            EXPECT_DOUBLE_EQ(loaded.Curves[c].Points[p].High, kept.Curves[c].Points[p].High);
+        }
+    }
+
+    std::ofstream(Path("settings-only.json")) << "{\"snr_db\": [14, 15]}";
+    EXPECT_TRUE(window.LoadReference(QString::fromStdString(Path("settings-only.json"))).contains("no results"));
+    EXPECT_FALSE(window.LoadReference(QString::fromStdString(Path("missing.json"))).isEmpty());
+    EXPECT_EQ(window.References().size(), 2u);
+}
+
+// Answers the question that the next modal message box asks, by its button;
+// a box that never comes is no hang, the test just fails on what follows.
+void AnswerWithin(QMessageBox::StandardButton button, QString* question, int tries) {
+    QTimer::singleShot(10, [=] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (question) *question = box->text();
+            box->button(button)->click();
+        } else if (tries > 0) {
+            AnswerWithin(button, question, tries - 1);
+        }
+    });
+}
+
+void Answer(QMessageBox::StandardButton button, QString* question = nullptr) { AnswerWithin(button, question, 500); }
+
+class Unsaved : public ScratchFolderTest {};
+
+// Closing the window with a finished sweep not saved asks: Cancel keeps it,
+// Save writes the file chosen and closes, Discard closes; once saved, it
+// closes without a word.
+TEST_F(Unsaved, ClosingTheWindowAsksToSaveDiscardOrCancel) {
+    QPointer<ErrorRateWindow> window = new ErrorRateWindow(ChannelFault::Clean);
+    window->show();
+    RunTwoPoints(*window);
+    EXPECT_TRUE(window->Unsaved());
+    QString question;
+    Answer(QMessageBox::Cancel, &question);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(question.contains("not been saved")) << question.toStdString();
+    EXPECT_TRUE(window->isVisible());
+
+    window->AskSavePath = [this] { return QString::fromStdString(Path("kept.json")); };
+    Answer(QMessageBox::Save);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ReadRunConfig(Path("kept.json")).SnrDb, (std::vector<double>{14, 15}));
+    QTRY_VERIFY(window.isNull());
+
+    window = new ErrorRateWindow(ChannelFault::Clean);
+    window->show();
+    RunTwoPoints(*window);
+    Answer(QMessageBox::Discard);
+    EXPECT_TRUE(window->close());
+    QTRY_VERIFY(window.isNull());
+
+    window = new ErrorRateWindow(ChannelFault::Clean);
+    window->show();
+    RunTwoPoints(*window);
+    EXPECT_EQ(window->SaveTo(QString::fromStdString(Path("rates.csv"))), "");
+    EXPECT_FALSE(window->Unsaved());
+    EXPECT_TRUE(window->close());
+}
+
+// The form's last sweep (range, detectors, limits) is there the next time
+// the window opens; the channel stays the scope's.
+TEST(ErrorRateWindow, RemembersTheLastSweepsSettingsOutsideTheUsersOwn) {
+    {
+        ErrorRateWindow window(ChannelFault::Clean);
+        Type(window.Form->From, "15");
+        Type(window.Form->To, "16");
+        Type(window.Form->Errors, "20");
+        window.Form->Detectors[0]->setChecked(false);
+        window.Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Run().Running(); }, PatientMilliseconds));
+    }
+    ErrorRateWindow again(ChannelFault::DcOffset);
+    EXPECT_EQ(again.Form->From->text(), "15");
+    EXPECT_EQ(again.Form->To->text(), "16");
+    EXPECT_EQ(again.Form->Errors->text(), "20");
+    EXPECT_FALSE(again.Form->Detectors[0]->isChecked());
+    EXPECT_TRUE(again.Form->Detectors[2]->isChecked());
+    EXPECT_EQ(again.Form->Fault->currentText(), "DC offset");
+    EXPECT_FALSE(RememberedSettings()->fileName().startsWith(QDir::homePath()))
+        << RememberedSettings()->fileName().toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -477,6 +793,19 @@ TEST_F(BesideTheScope, ClosingTheWindowOrTheScopeDuringARunLeavesNoThread) {
     form = nullptr;
     EXPECT_TRUE(window.isNull());
     QTRY_COMPARE_WITH_TIMEOUT(ThreadsOfThisProcess(), threads, PatientMilliseconds);
+}
+
+// Ending the program with unsaved results in the window asks the same
+// question; Cancel keeps the program.
+TEST_F(BesideTheScope, EndingTheProgramWithUnsavedResultsAsks) {
+    form->Show();
+    ErrorRateWindow* window = Open();
+    RunTwoPoints(*window);
+    Answer(QMessageBox::Cancel);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    Answer(QMessageBox::Discard);
+    EXPECT_TRUE(form->close());
 }
 
 // To the right of the scope where the screen has room, else to its left,

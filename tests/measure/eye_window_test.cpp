@@ -2,16 +2,21 @@
 // menu, following the scope's menus, measuring the bathtub, and leaving the
 // scope's own state alone while its threads run.
 #include "channel/channel.h"
+#include "measure/eye_generator.h"
 #include "measure/eye_window.h"
+#include "measure/plot_explorer.h"
 #include "window/Kelmun1.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <qcustomplot.h>
 
 #include <algorithm>
 #include <chrono>
@@ -162,6 +167,29 @@ TEST_F(EyeWindowTest, TheBathtubMeasuresEveryPhaseOfTheScopesChannelWithProgress
     }
     EXPECT_EQ(eye->Bathtub()[10].Phase, 0.0);
     EXPECT_EQ(eye->BathtubProgress->value(), eye->BathtubProgress->maximum());
+
+    // The data cursor names the point under the pointer, here one at phase
+    // 0 (where the curves come close, whichever detector's is nearest), with
+    // that detector's counts.
+    eye->BathtubPlot->replot();
+    const QCPGraph* threshold = nullptr;
+    for (int g = 0; g < eye->BathtubPlot->graphCount(); ++g) {
+        if (eye->BathtubPlot->graph(g)->name() == "fixed threshold") threshold = eye->BathtubPlot->graph(g);
+    }
+    ASSERT_NE(threshold, nullptr);
+    const QCPGraphData& at0 = *threshold->data()->at(10);
+    ASSERT_EQ(at0.key, 0.0);
+    const QString text = eye->BathtubExplorer->DescribeAt(threshold->coordsToPixels(at0.key, at0.value));
+    int named = 0;
+    for (DetectorKind kind : AllDetectors) {
+        const std::string_view title = DetectorTitle(kind);
+        if (!text.startsWith(QString::fromUtf8(title.data(), qsizetype(title.size())) + " at phase 0.00 bit")) continue;
+        ++named;
+        const ErrorTally& t = eye->Bathtub()[10].Result.Tallies[static_cast<int>(kind)];
+        EXPECT_TRUE(text.contains(QLocale(QLocale::English).toString(qulonglong(t.Errors)) + " errors in"))
+            << text.toStdString();
+    }
+    EXPECT_EQ(named, 1) << text.toStdString();
     EXPECT_TRUE(eye->MeasureButton->isEnabled());
     EXPECT_FALSE(eye->StopButton->isEnabled());
 }
@@ -186,6 +214,90 @@ TEST_F(EyeWindowTest, StopEndsTheBathtubKeepingTheFinishedPhasesAndANewChannelEm
     EXPECT_FALSE(eye->Measuring());
     EXPECT_TRUE(eye->Bathtub().empty());
     EXPECT_TRUE(eye->MeasureButton->isEnabled());
+}
+
+// At 30 dB on the clean channel the samples at the bit instant are the
+// levels -100, 0 and +100 plus Gaussian noise of sigma 3.16: each eye is
+// 100 - 6 sigma high at the 3-sigma contour, and its Q factor 100 / (2 sigma).
+TEST_F(EyeWindowTest, TheEyeHeightAt30dBIsThatOfItsSigmaAndLevels) {
+    EyeWindow* eye = OpenEye();
+    ASSERT_EQ(eye->Choices().NoiseSigma, DefaultNoiseSigma);
+    ASSERT_TRUE(WaitFor([&] { return eye->EyeBits() >= 200'000 && eye->Measures().Valid; }, 30));
+    const EyeMeasures& m = eye->Measures();
+    const double sigma = DefaultNoiseSigma;
+    const double expected = (PulseAmplitude - 3 * sigma) - (0 + 3 * sigma);
+    EXPECT_NEAR(m.Height, expected, 0.05 * expected);
+    EXPECT_NEAR(m.QFactor, PulseAmplitude / (2 * sigma), 0.05 * PulseAmplitude / (2 * sigma));
+    const double levels[] = {-PulseAmplitude, 0, PulseAmplitude};
+    for (int l = 0; l < 3; ++l) {
+        EXPECT_NEAR(m.Levels[l].Mean, levels[l], 0.5) << l;
+        EXPECT_NEAR(m.Levels[l].Spread, sigma, 0.05 * sigma) << l;
+    }
+    EXPECT_GT(m.Width, 0.2);
+    EXPECT_LT(m.Width, 1.0);
+    EXPECT_TRUE(eye->MeasuresLabel->text().contains(QString("eye height %1").arg(m.Height, 0, 'f', 1)));
+    const QStringList copied = eye->MeasuresText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(copied.size(), 2);
+    EXPECT_EQ(copied[0].split('\t').size(), copied[1].split('\t').size());
+    EXPECT_TRUE(copied[0].contains("eye height"));
+    // Auto scale: the levels and their spread in view; fixed: the range chosen.
+    EXPECT_GE(eye->EyePlot->yAxis->range().upper, m.Levels[2].Mean + 3 * m.Levels[2].Spread);
+    EXPECT_LE(eye->EyePlot->yAxis->range().lower, m.Levels[0].Mean - 3 * m.Levels[0].Spread);
+    eye->RangeBox->setCurrentIndex(eye->RangeBox->findData(80));
+    EXPECT_EQ(eye->EyePlot->yAxis->range(), QCPRange(-80, 80));
+}
+
+// Under the DC offset the upper level sits at +140: the automatic scale
+// takes it in.
+TEST_F(EyeWindowTest, TheAutomaticScaleFollowsAnOffsetLevel) {
+    EyeWindow* eye = OpenEye();
+    form->DCoffset1->Action()->trigger();
+    ASSERT_TRUE(WaitFor([&] { return eye->EyeBits() >= 50'000 && eye->Measures().Valid; }, 30));
+    EXPECT_NEAR(eye->Measures().Levels[2].Mean, 140, 1);
+    EXPECT_GE(eye->EyePlot->yAxis->range().upper, 150);
+    EXPECT_LE(eye->EyePlot->yAxis->range().upper, EyeMaxValue);
+}
+
+// Paused, hidden or minimised, the eye's thread makes no frames; resumed,
+// it goes on where it was.
+TEST_F(EyeWindowTest, PausedHiddenOrMinimisedTheEyeDoesNoWork) {
+    EyeWindow* eye = OpenEye();
+    ASSERT_TRUE(Accumulates(eye, 1));
+    EXPECT_TRUE(eye->Generating());
+    QTest::mouseClick(eye->PauseButton, Qt::LeftButton);
+    EXPECT_TRUE(eye->Paused());
+    EXPECT_FALSE(eye->Generating());
+    EXPECT_EQ(eye->PauseButton->text(), "&Resume");
+    QTest::qWait(300);  // a picture already on its way may still come
+    const std::uint64_t paused = eye->EyeBits();
+    QTest::qWait(500);
+    EXPECT_EQ(eye->EyeBits(), paused);
+    EXPECT_TRUE(eye->EyeBitsLabel->text().endsWith(", paused"));
+    QTest::mouseClick(eye->PauseButton, Qt::LeftButton);
+    EXPECT_TRUE(eye->Generating());
+    EXPECT_TRUE(Accumulates(eye, paused + 1));
+
+    eye->showMinimized();
+    EXPECT_FALSE(eye->Generating());
+    eye->showNormal();
+    EXPECT_TRUE(eye->Generating());
+    eye->hide();
+    EXPECT_FALSE(eye->Generating());
+    eye->show();
+    EXPECT_TRUE(eye->Generating());
+}
+
+// Fading over half a second, the picture holds about the last half second's
+// bits, never the whole run's.
+TEST_F(EyeWindowTest, ADecayingPersistenceKeepsTheRecentBitsOnly) {
+    EyeWindow* eye = OpenEye();
+    eye->SetPersistence(5);
+    EXPECT_EQ(eye->PersistenceBox->currentText(), "0.5 s");
+    ASSERT_TRUE(Accumulates(eye, 1));
+    QTest::qWait(2500);
+    // In the steady state a picture's tenth of a second times 1 / (1 - e^-0.2).
+    EXPECT_LT(eye->EyeBits(), EyeGenerator::BitsPerSecond);
+    EXPECT_TRUE(eye->EyeBitsLabel->text().endsWith(" bits on show"));
 }
 
 TEST_F(EyeWindowTest, ClosingTheWindowEndsItAndItsThreads) {
