@@ -91,10 +91,13 @@ struct BatchSum {
 
 bool Finite(double v) { return std::isfinite(v); }
 
-// Half the width of a counted rate's 95 % interval, over the rate.
+// How far a counted rate's 95 % interval reaches from the rate, over the
+// rate: the farther of its two ends, as the interval of a count leans
+// upward, and a precision of +-10 % means that both ends lie within it.
 double RelativeHalfWidth(std::uint64_t bits, const ErrorTally& tally) {
     const RateInterval interval = ErrorRateInterval(bits, tally.Errors, tally.Events);
-    return (interval.High - interval.Low) / 2 / (static_cast<double>(tally.Errors) / static_cast<double>(bits));
+    const double rate = static_cast<double>(tally.Errors) / static_cast<double>(bits);
+    return std::max(interval.High - rate, rate - interval.Low) / rate;
 }
 
 }  // namespace
