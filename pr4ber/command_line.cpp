@@ -7,10 +7,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <tuple>
 #include <limits>
 #include <ostream>
 
@@ -76,6 +82,55 @@ void ParsePlotSize(const std::string& what, const std::string& text, OutputSetti
     output.PlotHeight = static_cast<int>(height);
 }
 
+// The memory this process may still take: what the machine has free, within
+// the limits it runs under (ulimit -v and -d).
+std::uint64_t SpareMemoryBytes() {
+    std::uint64_t spare = std::numeric_limits<std::uint64_t>::max();
+    if (std::ifstream meminfo("/proc/meminfo"); meminfo) {
+        std::string key;
+        std::uint64_t kib = 0;
+        std::string unit;
+        while (meminfo >> key >> kib >> unit) {
+            if (key == "MemAvailable:") spare = kib * 1024;
+        }
+    }
+    std::uint64_t used = 0;
+    if (std::ifstream statm("/proc/self/statm"); statm) statm >> used;
+    used *= static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+            spare = std::min<std::uint64_t>(spare, limit.rlim_cur > used ? limit.rlim_cur - used : 0);
+        }
+    }
+    return spare;
+}
+
+// A plot is drawn whole in memory, four bytes a pixel, before it is written:
+// a size the machine cannot hold is refused before the run, not found out
+// after it.
+void CheckPlotMemory(const OutputSettings& o) {
+    double pixels = 0;
+    std::string largest;
+    for (const auto& [path, scale, name] : {std::tuple{&o.Plot, 1.0, "the plot's"},
+                                            std::tuple{&o.EventsPlot, EventsPlotScale, "the events plot's"}}) {
+        if (path->empty()) continue;
+        const double w = std::round(o.PlotWidth * scale), h = std::round(o.PlotHeight * scale);
+        if (w * h > pixels) {
+            pixels = w * h;
+            largest = std::string(name) + " " + Shortest(w) + "x" + Shortest(h) + " pixels";
+        }
+    }
+    const double needed = 4 * pixels;
+    // Half of what is spare, so that the run and the writing have room too.
+    const double spare = static_cast<double>(SpareMemoryBytes()) / 2;
+    if (pixels > 0 && needed > spare) {
+        throw UsageError("--plot-size " + std::to_string(o.PlotWidth) + "x" + std::to_string(o.PlotHeight) + ": " +
+                         largest + " need " + std::to_string(std::llround(needed / 1e6)) + " MB, more than the " +
+                         std::to_string(std::llround(spare / 1e6)) + " MB this machine can spare for it");
+    }
+}
+
 int ToInt(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, std::numeric_limits<int>::max()));
 }
@@ -118,6 +173,12 @@ double ParseReal(const std::string& what, const std::string& text) {
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
     double value = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (ec == std::errc::result_out_of_range && end == t.data() + t.size()) {
+        // A number, but beyond a double: strtod tells which way.
+        const bool tiny = std::strtod(t.c_str(), nullptr) == 0;
+        throw UsageError(what + ": " + Quoted(text) +
+                         (tiny ? " is too small to hold (nearer 0 than 1e-308; write 0 for none)" : " is too large"));
+    }
     if (t.empty() || ec != std::errc{} || end != t.data() + t.size()) {
         throw UsageError(what + ": " + Quoted(text) + " is not a number");
     }
@@ -208,23 +269,27 @@ void CheckRunSettings(const RunSettings& s) {
     }
     CheckRange("--dc-offset", f.DcOffset, -MaxFaultLevel, MaxFaultLevel, " units");
     CheckRange("--wander: AMPLITUDE", f.WanderAmplitude, -MaxFaultLevel, MaxFaultLevel, " units");
-    if (f.HasWander()) CheckRange("--wander: PERIOD", f.WanderPeriod, 1, MaxFaultBits, " bits");
+    // A parameter of a fault that is off is still checked once it is given
+    // (it is not 0): a file keeps it, and would hand it on.
+    if (f.HasWander() || f.WanderPeriod != 0) CheckRange("--wander: PERIOD", f.WanderPeriod, 1, MaxFaultBits, " bits");
     CheckRange("--asperity: AMPLITUDE", f.AsperityAmplitude, -MaxFaultLevel, MaxFaultLevel, " units");
-    if (f.HasAsperity()) {
+    if (f.HasAsperity() || f.AsperityTau != 0) {
         if (!(f.AsperityTau > 0)) throw UsageError("--asperity: TAU must be more than 0 bits");
         CheckRange("--asperity: TAU", f.AsperityTau, 0, MaxFaultBits, " bits");
+    }
+    if (f.HasAsperity() || f.AsperitySpacing != 0) {
         CheckRange("--asperity: SPACING", f.AsperitySpacing, 1, MaxFaultBits, " bits");
     }
     CheckRange("--phase", f.SamplingPhase, -0.5, 0.5, " bit");
     const ReadChannel& c = e.Channel;
-    if (c.Lorentzian()) {
-        for (double v : {c.Density, c.Jitter}) {
-            if (!std::isfinite(v)) throw UsageError("the channel's parameters must be finite numbers");
-        }
-        CheckRange("--density", c.Density, MinDensity, MaxDensity, " (PW50/T)");
-        CheckRange("--equaliser-taps", c.EqualiserTaps, 1, MaxEqualiserTaps, " taps");
-        CheckRange("--jitter", c.Jitter, 0, MaxJitter, " bit periods");
+    // Checked on the ideal channel too, where they do nothing: a file keeps
+    // them, and the Lorentzian channel of a later run would take them.
+    for (double v : {c.Density, c.Jitter}) {
+        if (!std::isfinite(v)) throw UsageError("the channel's parameters must be finite numbers");
     }
+    CheckRange("--density", c.Density, MinDensity, MaxDensity, " (PW50/T)");
+    CheckRange("--equaliser-taps", c.EqualiserTaps, 1, MaxEqualiserTaps, " taps");
+    CheckRange("--jitter", c.Jitter, 0, MaxJitter, " bit periods");
 
     if (!std::isfinite(e.Precision) || e.Precision < 0 || e.Precision >= 1) {
         throw UsageError("--precision " + Shortest(e.Precision) + " must lie between 0 and 1 (0.1 is +-10 %)");
@@ -305,8 +370,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         "at most this many bits per point, up to 1e15 (default " +
             std::to_string(defaults.MaxBits) + ")");
     CLI::Option* maxTimeOption = option("--max-time", maxTime, "SECONDS",
-        "at most this long per point, and by importance sampling for each detector's run (default 0: no "
-        "limit)");
+        "at most this long per point, all its detectors together (default 0: no limit)");
     CLI::Option* seedOption = option("--seed", seed, "N",
         "the random seed, 0 to 4294967295 (default " + std::to_string(defaults.Seed) + ")");
     CLI::Option* threadsOption = option("--threads", threads, "N",
@@ -362,7 +426,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         app.parse(argc, argv);
         const auto given = [](const CLI::Option* o) { return o->count() > 0; };
         RunSettings s;
-        if (given(configOption)) s = ReadRunConfig(config);
+        if (given(configOption)) {
+            std::string warning;
+            s = ReadRunConfig(config, &warning);
+            if (!warning.empty()) err << "pr4ber: warning: " << warning << '\n';
+        }
         EngineSettings& e = s.Engine;
         FaultSettings& f = e.Faults;
 
@@ -449,7 +517,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         if (given(eventsSnrOption)) o.EventsSnrDb = ParseReal("--events-snr", eventsSnr);
         if (given(plotSizeOption)) ParsePlotSize("--plot-size", plotSize, o);
         CheckRunSettings(s);
-        if (checkOutputs) CheckOutputPaths(o);
+        if (checkOutputs) {
+            // An output must never overwrite what the run reads: its settings
+            // or the program itself.
+            std::vector<std::pair<std::string, std::string>> inputs{{"the running program", "/proc/self/exe"}};
+            if (given(configOption)) inputs.emplace_back("--config", config);
+            CheckOutputPaths(o, inputs);
+            CheckPlotMemory(o);
+        }
         parsed.Settings = std::move(s);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
@@ -461,6 +536,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         parsed.ExitCode = ExitUsage;
     } catch (const UsageError& e) {
         err << "pr4ber: " << e.what() << '\n';
+        parsed.ExitCode = ExitUsage;
+    } catch (const std::bad_alloc&) {
+        err << "pr4ber: out of memory while reading the command line and its files\n";
+        parsed.ExitCode = ExitUsage;
+    } catch (const std::exception& e) {
+        // Whatever else the checks meet is still bad input, never an abort.
+        err << "pr4ber: " << Excerpt(e.what(), 200) << '\n';
         parsed.ExitCode = ExitUsage;
     }
     return parsed;

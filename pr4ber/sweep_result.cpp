@@ -3,6 +3,7 @@
 #include "ber/importance.h"
 #include "ber/recording_theory.h"
 #include "ber/theory.h"
+#include "pr4ber/format.h"
 
 DetectorFigures Figures(const PointResult& point, DetectorKind kind, const EngineSettings& settings) {
     const int d = static_cast<int>(kind);
@@ -34,9 +35,21 @@ DetectorFigures Figures(const PointResult& point, DetectorKind kind, const Engin
     if (!settings.Faults.Any()) {
         f.Theory = point.Lorentzian ? LorentzianTheory(kind, *point.Lorentzian, point.Sigma)
                                     : TheoreticalBer(kind, point.Sigma, settings.ViterbiDelay);
+        if (f.Theory && !(*f.Theory <= ChanceLevel)) {
+            f.TheoryVoid = "the formula gives " + Shortest(*f.Theory) +
+                           ", above the chance level of 0.5: it holds only where errors are rare";
+            f.Theory.reset();
+        }
     }
     // The margins come from the Monte Carlo run alone.
-    if (kind == DetectorKind::Viterbi && !f.Weighted) f.Predicted = PredictViterbiBer(point);
+    if (kind == DetectorKind::Viterbi && !f.Weighted) {
+        f.Predicted = PredictViterbiBer(point);
+        if (f.Predicted && !(f.Predicted->High <= ChanceLevel)) {
+            f.PredictedVoid = "the margins' Gaussian tail gives up to " + Shortest(f.Predicted->High) +
+                              ", above the chance level of 0.5: it holds only where errors are rare";
+            f.Predicted.reset();
+        }
+    }
     return f;
 }
 
@@ -54,11 +67,12 @@ std::optional<double> TheoryAt(DetectorKind kind, const EngineSettings& settings
     if (settings.Faults.Any()) return std::nullopt;
     const double sigma = SigmaForSnr(snrDb);
     const ReadChannel& channel = settings.Channel;
-    if (!channel.Lorentzian()) return TheoreticalBer(kind, sigma, settings.ViterbiDelay);
+    const auto held = [](std::optional<double> rate) { return rate && *rate <= ChanceLevel ? rate : std::nullopt; };
+    if (!channel.Lorentzian()) return held(TheoreticalBer(kind, sigma, settings.ViterbiDelay));
     LorentzianPoint point{{}, MatchedFilterDistance(channel.Density), channel.Jitter};
     // Only the fixed threshold's exact rate needs the equaliser.
     if (kind == DetectorKind::Threshold && channel.Jitter == 0) point.Design = DesignEqualiser(channel, sigma);
-    return LorentzianTheory(kind, point, sigma);
+    return held(LorentzianTheory(kind, point, sigma));
 }
 
 double MegabitsPerSecond(const PointResult& point) {
