@@ -16,17 +16,17 @@
 class Engine::Pool {
 public:
     explicit Pool(int workers) {
-        for (int w = 1; w < workers; ++w) threads_.emplace_back([this, w] { Work(w); });
+        try {
+            for (int w = 1; w < workers; ++w) threads_.emplace_back([this, w] { Work(w); });
+        } catch (...) {
+            // A thread the system would not start (memory, a process limit):
+            // those started must end before the failure goes on.
+            Stop();
+            throw;
+        }
     }
 
-    ~Pool() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        start_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
+    ~Pool() { Stop(); }
 
     int Workers() const { return static_cast<int>(threads_.size()) + 1; }
 
@@ -46,6 +46,15 @@ public:
     }
 
 private:
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        start_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
     void Work(int worker) {
         std::uint64_t seen = 0;
         for (;;) {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -129,6 +130,9 @@ int RunMeasurement(const RunSettings& settings, Plotter* plotter, const ProcessR
         engine.emplace(engineSettings);
     } catch (const std::bad_alloc&) {
         throw outOfMemory();
+    } catch (const std::system_error& e) {
+        throw std::runtime_error("cannot start " + std::to_string(engineSettings.Threads) + " threads (" +
+                                 Reason(e.code().value()) + "; fewer --threads, or more memory, may help)");
     }
     SweepResult result;
     result.Settings = settings;
@@ -246,7 +250,8 @@ int Pr4berMain(int argc, const char* const* argv, const PlotterFactory& makePlot
         const ProcessRole role{reports, team.Joined() ? &members : nullptr};
         return RunMeasurement(settings, plotter.get(), role, std::cout, progressFd);
     } catch (const std::exception& e) {
-        std::cerr << "pr4ber: " << e.what() << '\n';
+        const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+        std::cerr << "pr4ber: " << (memory ? "out of memory while preparing the run" : e.what()) << '\n';
         // The others may be waiting for this process in a sum.
         team.Abort(ExitFailure);
         return ExitFailure;

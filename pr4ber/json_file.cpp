@@ -270,6 +270,9 @@ RunSettings ReadRunConfig(const std::string& path, std::string* warning) {
     json document;
     // The keys seen in each object open at the moment, outermost first.
     std::vector<std::set<std::string>> keys;
+    // The top-level key being read, and the values kept so far.
+    std::string top;
+    std::size_t kept = 0;
     const json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {
         // Settings are a few levels deep; a file nested far deeper is no
         // settings file, and would take the parser's stack with it.
@@ -279,9 +282,23 @@ RunSettings ReadRunConfig(const std::string& path, std::string* warning) {
         }
         if (event == json::parse_event_t::object_start) keys.emplace_back();
         if (event == json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
-        if (event == json::parse_event_t::key && !keys.empty() && !keys.back().insert(parsed.get<std::string>()).second) {
-            // The parser would keep one of the two silently.
-            throw UsageError(file + ": the setting " + Quoted(parsed.get<std::string>()) + " is given twice");
+        if (event == json::parse_event_t::key) {
+            const std::string key = parsed.get<std::string>();
+            if (keys.size() == 1) top = key;
+            if (!keys.empty() && !keys.back().insert(key).second) {
+                // The parser would keep one of the two silently.
+                throw UsageError(file + ": the setting " + Quoted(key) + " is given twice");
+            }
+        }
+        // A results file's results are not read back: left out as they are
+        // parsed (the parser keeps nothing below a key refused here), so
+        // that a long run's file costs no memory.
+        if (top == "results") return !(event == json::parse_event_t::key && keys.size() == 1);
+        if (event == json::parse_event_t::value && ++kept > MaxConfigValues) {
+            // More than any settings hold: a file this size would only be
+            // parsed into memory to be refused.
+            throw UsageError(file + ": holds more than " + std::to_string(MaxConfigValues) +
+                             " values besides its results, which no settings file does");
         }
         return true;
     };

@@ -20,5 +20,7 @@ std::string SettingsJsonText(const RunSettings& settings);
 // a line saying so in `warning`.
 RunSettings ReadRunConfig(const std::string& path, std::string* warning = nullptr);
 
-// How deep a settings file may nest its objects and lists.
+// How deep a settings file may nest its objects and lists, and how many
+// values it may hold besides the results of a results file.
 inline constexpr int MaxConfigDepth = 16;
+inline constexpr std::size_t MaxConfigValues = 100'000;

@@ -1054,6 +1054,24 @@ TEST_F(Pr4ber, RefusesAPlotLargerThanTheMemoryCanHold) {
     EXPECT_TRUE(Files().empty());
 }
 
+TEST_F(Pr4ber, RefusesASettingsFileLargerThanAnySettingsBeforeItRunsOutOfMemory) {
+    // Forty megabytes of SNR points, which a quarter of a gigabyte cannot
+    // hold parsed: they are refused as they are read.
+    {
+        std::ofstream file(Path("huge.json"));
+        file << R"({"snr_db": [14)";
+        for (int i = 0; i < 13'000'000; ++i) file << ",14";
+        file << "]}";
+    }
+    child_process::Options options;
+    options.AddressSpaceLimit = std::uint64_t{256} << 20;
+    const child_process::Outcome run = Run({"--config", Path("huge.json")}, options);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err, "pr4ber: --config " + Path("huge.json") +
+                           ": holds more than 100000 values besides its results, which no settings file does\n");
+    EXPECT_EQ(run.Out, "");
+}
+
 // ---------------------------------------------------------------------------
 // --max-time is the point's, all its detectors together, by importance
 // sampling too.
