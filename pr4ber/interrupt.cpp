@@ -1,5 +1,6 @@
 #include "pr4ber/interrupt.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,7 +73,7 @@ TemporaryFile::TemporaryFile(const std::string& target) {
     std::string name(1, '.');
     name.append(p.stem().string()).append(".XXXXXX").append(extension);
     path_ = (p.parent_path() / name).string();
-    fd_ = ::mkstemps(path_.data(), static_cast<int>(extension.size()));
+    fd_ = ::mkostemps(path_.data(), static_cast<int>(extension.size()), O_CLOEXEC);
     if (fd_ < 0) {
         error_ = errno;
         return;

@@ -63,12 +63,11 @@ void CheckOne(const std::string& option, const std::string& path) {
         throw UsageError(what + ": cannot write there (" + Reason(errno) + ")");
     }
     const std::string folder = FolderOf(path).string();
-    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        if (errno == ENOENT || errno == ENOTDIR || !S_ISDIR(status.st_mode)) {
-            throw UsageError(what + ": there is no folder " + Excerpt(folder));
-        }
+    const bool found = ::stat(folder.c_str(), &status) == 0;
+    if (!found && errno != ENOENT && errno != ENOTDIR) {
         throw UsageError(what + ": cannot write there (" + Reason(errno) + ")");
     }
+    if (!found || !S_ISDIR(status.st_mode)) throw UsageError(what + ": there is no folder " + Excerpt(folder));
     // Creating a temporary file is the one sure test: permissions, a
     // read-only file system or a full directory all show here.
     const TemporaryFile probe(path);
