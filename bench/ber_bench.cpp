@@ -6,12 +6,12 @@
 // number of biased blocks reaches at 18 to 24 dB, the sign that the bias is
 // efficient. Ends with Markdown tables of the rates and their ratios to the
 // yardstick, and of importance sampling.
-#include "ber/block.h"
-#include "ber/bundle.h"
-#include "ber/engine.h"
-#include "ber/gaussian.h"
-#include "ber/importance.h"
-#include "ber/theory.h"
+#include "ber/blocks/block.h"
+#include "ber/blocks/bundle.h"
+#include "ber/importance/importance.h"
+#include "ber/noise/gaussian.h"
+#include "ber/run/point.h"
+#include "ber/theory/theory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -177,7 +177,7 @@ void BM_Point(benchmark::State& state) {
     settings.MaxBits = 512ull * BlockBits;
     settings.TargetErrors = ~0ull;
     Engine engine(settings);
-    for (auto _ : state) benchmark::DoNotOptimize(engine.RunPoint(SnrDb));
+    for (auto _ : state) benchmark::DoNotOptimize(RunPoint(engine, SnrDb));
     state.SetItemsProcessed(state.iterations() * settings.MaxBits);
 }
 BENCHMARK(BM_Point)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -193,8 +193,8 @@ void BM_IndependentPair(benchmark::State& state) {
     settings.TargetErrors = ~0ull;
     Engine first(settings), second(settings);
     for (auto _ : state) {
-        std::thread other([&] { benchmark::DoNotOptimize(second.RunPoint(SnrDb)); });
-        benchmark::DoNotOptimize(first.RunPoint(SnrDb));
+        std::thread other([&] { benchmark::DoNotOptimize(RunPoint(second, SnrDb)); });
+        benchmark::DoNotOptimize(RunPoint(first, SnrDb));
         other.join();
     }
     state.SetItemsProcessed(state.iterations() * 2 * settings.MaxBits);

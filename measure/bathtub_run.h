@@ -3,7 +3,7 @@
 // The engine's own cancel and progress steer and show it.
 #pragma once
 
-#include "ber/bathtub.h"
+#include "ber/run/bathtub.h"
 
 #include <QMetaType>
 #include <QThread>

@@ -1,14 +1,14 @@
 #include "measure/error_rate_window.h"
 
 #include "measure/sweep_form.h"
-#include "pr4ber/csv_file.h"
-#include "pr4ber/events_plot.h"
-#include "pr4ber/format.h"
-#include "pr4ber/json_file.h"
-#include "pr4ber/output_file.h"
-#include "pr4ber/progress.h"
-#include "pr4ber/qt_plotter.h"
-#include "pr4ber/table.h"
+#include "results/csv_file.h"
+#include "results/format.h"
+#include "results/json_file.h"
+#include "results/output_file.h"
+#include "results/plots/events_plot.h"
+#include "results/plots/qt_plotter.h"
+#include "results/progress_line.h"
+#include "results/table.h"
 
 #include <QApplication>
 #include <QClipboard>

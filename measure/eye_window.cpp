@@ -1,10 +1,10 @@
 #include "measure/eye_window.h"
 
-#include "ber/interval.h"
+#include "ber/counting/interval.h"
 #include "channel/eye_diagram.h"
 #include "measure/bathtub_run.h"
 #include "measure/eye_generator.h"
-#include "pr4ber/plot_style.h"
+#include "results/plots/plot_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,7 +6,7 @@
 // queued signals, and end before the window does.
 #pragma once
 
-#include "ber/bathtub.h"
+#include "ber/run/bathtub.h"
 #include "channel/channel.h"
 
 #include <QString>

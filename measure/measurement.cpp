@@ -1,8 +1,9 @@
 #include "measure/measurement.h"
 
-#include "ber/theory.h"
+#include "ber/engine/cores.h"
+#include "ber/run/point.h"
+#include "ber/theory/theory.h"
 #include "measure/background_priority.h"
-#include "pr4ber/process_team.h"
 
 #include <algorithm>
 #include <exception>

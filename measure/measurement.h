@@ -5,8 +5,8 @@
 // no thread outlives its window.
 #pragma once
 
-#include "ber/engine.h"
-#include "pr4ber/sweep_result.h"
+#include "ber/engine/engine.h"
+#include "results/sweep_result.h"
 
 #include <QObject>
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "measure/sweep_form.h"
 
-#include "pr4ber/command_line.h"
-#include "pr4ber/format.h"
+#include "results/format.h"
+#include "results/rules.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "channel/channel.h"
-#include "pr4ber/settings.h"
+#include "results/settings.h"
 
 #include <QWidget>
 

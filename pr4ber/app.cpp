@@ -1,15 +1,16 @@
 #include "pr4ber/app.h"
 
+#include "ber/run/point.h"
 #include "pr4ber/command_line.h"
-#include "pr4ber/csv_file.h"
-#include "pr4ber/errors.h"
-#include "pr4ber/format.h"
 #include "pr4ber/interrupt.h"
-#include "pr4ber/json_file.h"
-#include "pr4ber/output_file.h"
 #include "pr4ber/process_team.h"
 #include "pr4ber/progress.h"
-#include "pr4ber/table.h"
+#include "results/csv_file.h"
+#include "results/errors.h"
+#include "results/format.h"
+#include "results/json_file.h"
+#include "results/output_file.h"
+#include "results/table.h"
 
 #include <unistd.h>
 

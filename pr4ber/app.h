@@ -2,8 +2,8 @@
 // progress and Ctrl-C handling, and writes the files. main() only calls it.
 #pragma once
 
-#include "pr4ber/plotter.h"
-#include "pr4ber/settings.h"
+#include "results/plots/plotter.h"
+#include "results/settings.h"
 
 #include <iosfwd>
 

@@ -2,8 +2,9 @@
 // complaint one line that names the option.
 #pragma once
 
-#include "pr4ber/errors.h"
-#include "pr4ber/settings.h"
+#include "results/errors.h"
+#include "results/rules.h"
+#include "results/settings.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -27,31 +28,3 @@ struct ParsedCommandLine {
 // one line to `err`.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err, bool checkOutputs = true);
-
-// The pieces, each throwing UsageError with `what` (an option's name) in
-// front of its message.
-// A finite number.
-double ParseReal(const std::string& what, const std::string& text);
-// A whole number of 0 or more, also written as 1e9.
-std::uint64_t ParseCount(const std::string& what, const std::string& text);
-// "14,16,18", "14:24:1" or a mixture ("14:20:2,30"): ascending, each value once.
-std::vector<double> ParseSnrList(const std::string& what, const std::string& text);
-// The same form for any quantity, each value within low to high `unit`.
-std::vector<double> ParseValueList(const std::string& what, const std::string& text, double low, double high,
-                                   const std::string& unit);
-
-// The ranges of every setting, whether it came from the command line or from
-// a JSON file; the messages name the options.
-void CheckRunSettings(const RunSettings& settings);
-
-// The limits beyond which a number makes no sense.
-inline constexpr double MinSnrDb = -10, MaxSnrDb = 60;
-inline constexpr std::size_t MaxSnrPoints = 1000;
-inline constexpr std::uint64_t MaxBitsLimit = 1'000'000'000'000'000;  // 1e15
-inline constexpr std::uint64_t MaxErrorsLimit = 1'000'000'000'000;    // 1e12
-inline constexpr int MaxThreads = 1024;
-inline constexpr int MaxBatchBlocksLimit = 65536;
-inline constexpr double MaxSecondsLimit = 1e7;
-inline constexpr double MaxFaultLevel = 1000;  // display units; the signal swings +-100
-inline constexpr double MaxFaultBits = 1e12;   // bit periods
-inline constexpr int MinPlotSide = 100, MaxPlotSide = 10000;

@@ -1,16 +1,10 @@
 #include "pr4ber/interrupt.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
+#include "results/temporary_file.h"
+
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <stdexcept>
 
 namespace {
 
@@ -22,11 +16,6 @@ std::atomic<bool> stoppable{false};
 std::atomic<bool> requested{false};
 std::atomic<int> firstSignal{0};
 
-// The temporary file, its path written before it is marked, so that the
-// handler never reads a half-written path.
-char temporaryPath[PATH_MAX + 1];
-std::atomic<bool> temporaryMarked{false};
-
 extern "C" void OnStopSignal(int signal) {
     if (stoppable.load()) {
         // The signal is stored first, so that whoever sees the request sees it too.
@@ -37,7 +26,7 @@ extern "C" void OnStopSignal(int signal) {
         const char newline = '\n';
         [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, &newline, 1);
     }
-    if (temporaryMarked.load()) ::unlink(temporaryPath);
+    RemoveMarkedTemporary();
     ::_exit(128 + signal);
 }
 
@@ -64,44 +53,3 @@ void RequestStop(int signal) {
     firstSignal.compare_exchange_strong(none, signal);
     requested = true;
 }
-
-TemporaryFile::TemporaryFile(const std::string& target) {
-    if (temporaryMarked.load()) throw std::logic_error("a temporary file is marked already");
-    const std::filesystem::path p(target);
-    const std::string extension = p.extension().string();
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + string.
-    std::string name(1, '.');
-    name.append(p.stem().string()).append(".XXXXXX").append(extension);
-    path_ = (p.parent_path() / name).string();
-    fd_ = ::mkostemps(path_.data(), static_cast<int>(extension.size()), O_CLOEXEC);
-    if (fd_ < 0) {
-        error_ = errno;
-        return;
-    }
-    // The name is known only once the file exists, so it is marked a moment
-    // after; a signal that ends the program between the two leaves a file
-    // whose name is in nobody's way.
-    std::memcpy(temporaryPath, path_.c_str(), path_.size() + 1);
-    temporaryMarked = true;
-    // mkstemp makes the file for its owner alone; the result is meant to be
-    // read as any new file of the user's is.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
-}
-
-TemporaryFile::~TemporaryFile() {
-    if (error_ != 0) return;
-    Close();
-    if (!kept_) ::unlink(path_.c_str());
-    temporaryMarked = false;
-}
-
-int TemporaryFile::Close() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(fd_) == 0 ? 0 : errno;
-    fd_ = -1;
-    return result;
-}
-
-void TemporaryFile::Keep() { kept_ = true; }

@@ -1,4 +1,4 @@
 #include "pr4ber/app.h"
-#include "pr4ber/qt_plotter.h"
+#include "results/plots/qt_plotter.h"
 
 int main(int argc, char** argv) { return Pr4berMain(argc, argv, MakeQtPlotter); }

@@ -5,7 +5,8 @@
 // starts as quickly as ever and needs no MPI runtime set up.
 #pragma once
 
-#include "ber/engine.h"
+#include "ber/engine/cores.h"
+#include "ber/engine/engine.h"
 
 #include <optional>
 
@@ -13,11 +14,6 @@
 // MPI's mpirun, or a launcher speaking PMIx or PMI: srun --mpi=pmix or pmi2,
 // MPICH's Hydra); empty when no launcher started it.
 std::optional<int> LauncherRank();
-
-// The cores this process may run on: all of the machine's, unless a launcher
-// or taskset bound it to some (mpirun binds each process to one core when it
-// starts two or fewer, srun to its --cpus-per-task).
-int UsableCores();
 
 // Whether this build of pr4ber can share a run among processes.
 bool BuiltWithMpi();

@@ -2,13 +2,10 @@
 // with or without MPI.
 #include "pr4ber/process_team.h"
 
-#include <sched.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 std::optional<int> LauncherRank() {
     // Each launcher hands its processes their rank in the environment; a
@@ -23,12 +20,4 @@ std::optional<int> LauncherRank() {
         }
     }
     return std::nullopt;
-}
-
-int UsableCores() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (::sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(1, CPU_COUNT(&cores));
-    // More cores than a cpu_set_t holds: none of them is held back.
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }

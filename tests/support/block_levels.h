@@ -2,9 +2,9 @@
 // from the block's own data bits: what every channel of the engine aims at.
 #pragma once
 
-#include "ber/bit_channel.h"
-#include "ber/block.h"
-#include "ber/data_bits.h"
+#include "ber/blocks/block.h"
+#include "ber/noise/data_bits.h"
+#include "ber/sources/bit_channel.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // in its own engine, and the sum meets at a barrier as MPI_Allreduce does.
 #pragma once
 
-#include "ber/engine.h"
+#include "ber/engine/engine.h"
 
 #include <barrier>
 #include <cstdint>

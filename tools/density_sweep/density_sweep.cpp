@@ -9,14 +9,14 @@
 //
 // prints a Markdown table of the SNRs, with the equaliser's noise
 // enhancement at the Viterbi detector's SNR, and draws the picture.
-#include "ber/engine.h"
-#include "ber/recording_theory.h"
-#include "ber/theory.h"
+#include "ber/run/point.h"
+#include "ber/theory/recording_theory.h"
+#include "ber/theory/theory.h"
 #include "channel/decision.h"
 #include "channel/equaliser.h"
-#include "pr4ber/command_line.h"
-#include "pr4ber/format.h"
-#include "pr4ber/qt_plotter.h"
+#include "results/format.h"
+#include "results/plots/qt_plotter.h"
+#include "results/rules.h"
 
 #include <CLI/CLI.hpp>
 #include <QApplication>
@@ -53,7 +53,7 @@ constexpr double StepDb = 3;
 constexpr double MaxSearchDb = 45;
 
 Measurement Measure(Engine& engine, DetectorKind kind, double snrDb) {
-    const PointResult r = engine.RunPoint(snrDb);
+    const PointResult r = RunPoint(engine, snrDb);
     const ErrorTally& t = r.Tallies[static_cast<int>(kind)];
     std::fprintf(stderr, "  %s at %.3f dB: %llu errors in %llu bits\n", std::string(DetectorName(kind)).c_str(),
                  snrDb, static_cast<unsigned long long>(t.Errors), static_cast<unsigned long long>(r.Bits));

@@ -1,0 +1,19 @@
+#include "results/plots/plot_style.h"
+
+QColor DetectorColour(DetectorKind kind) {
+    switch (kind) {
+    case DetectorKind::SlidingWindow: return QColor(31, 119, 180);
+    case DetectorKind::Threshold: return QColor(230, 120, 0);
+    case DetectorKind::Viterbi: return QColor(40, 150, 40);
+    }
+    return Qt::black;
+}
+
+QCPScatterStyle::ScatterShape DetectorMarker(DetectorKind kind) {
+    switch (kind) {
+    case DetectorKind::SlidingWindow: return QCPScatterStyle::ssDisc;
+    case DetectorKind::Threshold: return QCPScatterStyle::ssSquare;
+    case DetectorKind::Viterbi: return QCPScatterStyle::ssTriangle;
+    }
+    return QCPScatterStyle::ssDisc;
+}

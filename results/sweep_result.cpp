@@ -1,0 +1,90 @@
+#include "results/sweep_result.h"
+
+#include "ber/importance/importance.h"
+#include "ber/run/point.h"
+#include "ber/theory/recording_theory.h"
+#include "ber/theory/theory.h"
+#include "results/format.h"
+
+DetectorFigures Figures(const PointResult& point, DetectorKind kind, const EngineSettings& settings) {
+    const int d = static_cast<int>(kind);
+    DetectorFigures f;
+    if (const std::optional<WeightedEstimate>& w = point.Weighted[d]) {
+        f.Weighted = true;
+        f.Bits = w->Bits;
+        f.Errors = w->Hits.Errors;
+        f.Events = w->Hits.Events;
+        if (w->Blocks > 0) f.Ber = w->Ber;
+        f.Interval = w->Interval;
+        f.Reason = w->Reason;
+    } else if (ImportanceSampled(settings, point.SnrDb)[d]) {
+        // Its turn never came: the point was interrupted before.
+        f.Weighted = true;
+        f.Reason = StopReason::Interrupted;
+    } else {
+        const ErrorTally& tally = point.Tallies[d];
+        f.Bits = point.Bits;
+        f.Errors = tally.Errors;
+        f.Events = tally.Events;
+        if (point.Bits > 0) {
+            f.Ber = static_cast<double>(tally.Errors) / static_cast<double>(point.Bits);
+            f.Interval = ErrorRateInterval(point.Bits, tally.Errors, tally.Events);
+        }
+        f.Reason = point.Reason;
+    }
+    // The formulas hold for Gaussian noise alone; with a fault there is no theory.
+    if (!settings.Faults.Any()) {
+        f.Theory = point.Lorentzian ? LorentzianTheory(kind, *point.Lorentzian, point.Sigma)
+                                    : TheoreticalBer(kind, point.Sigma, settings.ViterbiDelay);
+        if (f.Theory && !(*f.Theory <= ChanceLevel)) {
+            f.TheoryVoid = "the formula gives " + Shortest(*f.Theory) +
+                           ", above the chance level of 0.5: it holds only where errors are rare";
+            f.Theory.reset();
+        }
+    }
+    // The margins come from the Monte Carlo run alone.
+    if (kind == DetectorKind::Viterbi && !f.Weighted) {
+        f.Predicted = PredictViterbiBer(point);
+        if (f.Predicted && !(f.Predicted->High <= ChanceLevel)) {
+            f.PredictedVoid = "the margins' Gaussian tail gives up to " + Shortest(f.Predicted->High) +
+                              ", above the chance level of 0.5: it holds only where errors are rare";
+            f.Predicted.reset();
+        }
+    }
+    return f;
+}
+
+const char* MethodName(const DetectorFigures& figures) {
+    return SamplingMethodName(figures.Weighted ? SamplingMethod::Importance : SamplingMethod::MonteCarlo);
+}
+
+std::string TheoryLabelFor(DetectorKind kind, const EngineSettings& settings) {
+    if (settings.Faults.Any()) return "";
+    if (settings.Channel.Lorentzian()) return LorentzianTheoryLabel(kind, settings.Channel.Jitter > 0);
+    return TheoryLabel(kind, settings.ViterbiDelay);
+}
+
+std::optional<double> TheoryAt(DetectorKind kind, const EngineSettings& settings, double snrDb) {
+    if (settings.Faults.Any()) return std::nullopt;
+    const double sigma = SigmaForSnr(snrDb);
+    const ReadChannel& channel = settings.Channel;
+    const auto held = [](std::optional<double> rate) { return rate && *rate <= ChanceLevel ? rate : std::nullopt; };
+    if (!channel.Lorentzian()) return held(TheoreticalBer(kind, sigma, settings.ViterbiDelay));
+    LorentzianPoint point{{}, MatchedFilterDistance(channel.Density), channel.Jitter};
+    // Only the fixed threshold's exact rate needs the equaliser.
+    if (kind == DetectorKind::Threshold && channel.Jitter == 0) point.Design = DesignEqualiser(channel, sigma);
+    return held(LorentzianTheory(kind, point, sigma));
+}
+
+double MegabitsPerSecond(const PointResult& point) {
+    return point.Seconds > 0 ? static_cast<double>(point.Bits) / point.Seconds / 1e6 : 0;
+}
+
+std::optional<std::size_t> EventsPoint(const SweepResult& result) {
+    if (result.Points.empty()) return std::nullopt;
+    const std::optional<double>& chosen = result.Settings.Output.EventsSnrDb;
+    for (std::size_t p = 0; chosen && p < result.Points.size(); ++p) {
+        if (result.Points[p].SnrDb == *chosen) return p;
+    }
+    return result.Points.size() - 1;
+}
