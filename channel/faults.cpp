@@ -39,7 +39,7 @@ double AsperityTransient(double amplitude, double tau, double age) {
 }
 
 AdditiveFaults::AdditiveFaults(const FaultSettings& settings, double wanderPhase,
-                               std::vector<double> strikes)
+                               std::vector<double> strikes, double pastLevel, double pastTime)
     : dc_(settings.DcOffset) {
     if (settings.HasWander()) {
         wanderAmplitude_ = settings.WanderAmplitude;
@@ -50,12 +50,15 @@ AdditiveFaults::AdditiveFaults(const FaultSettings& settings, double wanderPhase
         asperityAmplitude_ = settings.AsperityAmplitude;
         asperityTau_ = settings.AsperityTau;
         strikes_ = std::move(strikes);
+        pastLevel_ = pastLevel;
+        pastTime_ = pastTime;
     }
 }
 
 double AdditiveFaults::At(double t) const {
     double v = dc_;
     if (wanderAmplitude_ != 0) v += BaselineWander(wanderAmplitude_, wanderPeriod_, wanderPhase_, t);
+    if (pastLevel_ != 0 && t >= pastTime_) v += pastLevel_ * std::exp(-(t - pastTime_) / asperityTau_);
     for (double strike : strikes_) {
         if (strike > t) break;
         v += AsperityTransient(asperityAmplitude_, asperityTau_, t - strike);
@@ -74,10 +77,11 @@ void AdditiveFaults::AddTo(std::span<float> samples, double t0, double step) con
 
     // The asperities are one running sum: everything struck so far decays by
     // the same factor each step, and a new strike adds its own decayed jump.
-    const bool asperity = asperityAmplitude_ != 0 && !strikes_.empty();
+    const bool asperity = asperityAmplitude_ != 0 && (!strikes_.empty() || pastLevel_ != 0);
     const double decay = asperity ? std::exp(-step / asperityTau_) : 0;
     double level = 0;
     std::size_t next = 0;
+    bool pastPending = pastLevel_ != 0;
 
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const double t = t0 + i * step;
@@ -89,6 +93,10 @@ void AdditiveFaults::AddTo(std::span<float> samples, double t0, double step) con
         }
         if (asperity) {
             level *= decay;
+            if (pastPending && pastTime_ <= t) {
+                level += pastLevel_ * std::exp(-(t - pastTime_) / asperityTau_);
+                pastPending = false;
+            }
             for (; next < strikes_.size() && strikes_[next] <= t; ++next) {
                 level += AsperityTransient(asperityAmplitude_, asperityTau_, t - strikes_[next]);
             }

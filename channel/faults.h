@@ -59,8 +59,11 @@ double AsperityTransient(double amplitude, double tau, double age);
 class AdditiveFaults {
 public:
     AdditiveFaults() = default;
-    // `strikes` in ascending order; those before the stretch still decay into it.
-    AdditiveFaults(const FaultSettings& settings, double wanderPhase, std::vector<double> strikes);
+    // `strikes` in ascending order; those before the stretch still decay into
+    // it. `pastLevel` is what strikes older than those listed left at
+    // `pastTime` (before the first listed), decaying from there as they do.
+    AdditiveFaults(const FaultSettings& settings, double wanderPhase, std::vector<double> strikes,
+                   double pastLevel = 0, double pastTime = 0);
 
     // The sum of the faults at time t.
     double At(double t) const;
@@ -76,5 +79,6 @@ private:
     double dc_ = 0;
     double wanderAmplitude_ = 0, wanderPeriod_ = 1, wanderPhase_ = 0;
     double asperityAmplitude_ = 0, asperityTau_ = 1;
+    double pastLevel_ = 0, pastTime_ = 0;
     std::vector<double> strikes_;
 };

@@ -19,5 +19,8 @@ struct ProcessRole {
 // Runs the sweep of settings that have passed every check, printing the table
 // to `out` and the progress line to the terminal `progressFd` (-1: none).
 // Returns the exit code.
+// The most threads a process runs for each core it may run on.
+inline constexpr int MaxThreadsPerCore = 4;
+
 int RunMeasurement(const RunSettings& settings, Plotter* plotter, const ProcessRole& role, std::ostream& out,
                    int progressFd);

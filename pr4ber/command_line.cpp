@@ -8,14 +8,69 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <tuple>
 #include <limits>
 #include <ostream>
 
 namespace {
+
+// The memory this process may still take: what the machine has free, within
+// the limits it runs under (ulimit -v and -d).
+std::uint64_t SpareMemoryBytes() {
+    std::uint64_t spare = std::numeric_limits<std::uint64_t>::max();
+    if (std::ifstream meminfo("/proc/meminfo"); meminfo) {
+        std::string key;
+        std::uint64_t kib = 0;
+        std::string unit;
+        while (meminfo >> key >> kib >> unit) {
+            if (key == "MemAvailable:") spare = kib * 1024;
+        }
+    }
+    std::uint64_t used = 0;
+    if (std::ifstream statm("/proc/self/statm"); statm) statm >> used;
+    used *= static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+            spare = std::min<std::uint64_t>(spare, limit.rlim_cur > used ? limit.rlim_cur - used : 0);
+        }
+    }
+    return spare;
+}
+
+// A plot is drawn whole in memory, four bytes a pixel, before it is written:
+// a size the machine cannot hold is refused before the run, not found out
+// after it.
+void CheckPlotMemory(const OutputSettings& o) {
+    double pixels = 0;
+    std::string largest;
+    for (const auto& [path, scale, name] : {std::tuple{&o.Plot, 1.0, "the plot's"},
+                                            std::tuple{&o.EventsPlot, EventsPlotScale, "the events plot's"}}) {
+        if (path->empty()) continue;
+        const double w = std::round(o.PlotWidth * scale), h = std::round(o.PlotHeight * scale);
+        if (w * h > pixels) {
+            pixels = w * h;
+            largest = std::string(name) + " " + Shortest(w) + "x" + Shortest(h) + " pixels";
+        }
+    }
+    const double needed = 4 * pixels;
+    // Half of what is spare, so that the run and the writing have room too.
+    const double spare = static_cast<double>(SpareMemoryBytes()) / 2;
+    if (pixels > 0 && needed > spare) {
+        throw UsageError("--plot-size " + std::to_string(o.PlotWidth) + "x" + std::to_string(o.PlotHeight) + ": " +
+                         largest + " need " + std::to_string(std::llround(needed / 1e6)) + " MB, more than the " +
+                         std::to_string(std::llround(spare / 1e6)) + " MB this machine can spare for it");
+    }
+}
 
 const char* const Examples = R"(Examples:
   pr4ber
@@ -93,8 +148,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         "at most this many bits per point, up to 1e15 (default " +
             std::to_string(defaults.MaxBits) + ")");
     CLI::Option* maxTimeOption = option("--max-time", maxTime, "SECONDS",
-        "at most this long per point, and by importance sampling for each detector's run (default 0: no "
-        "limit)");
+        "at most this long per point, all its detectors together (default 0: no limit)");
     CLI::Option* seedOption = option("--seed", seed, "N",
         "the random seed, 0 to 4294967295 (default " + std::to_string(defaults.Seed) + ")");
     CLI::Option* threadsOption = option("--threads", threads, "N",
@@ -182,7 +236,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         }
         if (given(stopOption) && stopAtZero) texts.emplace_back("--stop-at-zero", "");
         if (given(sectorOption) && sector) texts.emplace_back("--sector", "");
-        RunSettings s = SettingsFromOptions(texts);
+        std::string warning;
+        RunSettings s = SettingsFromOptions(texts, &warning);
+        if (!warning.empty()) err << "pr4ber: warning: " << warning << '\n';
 
         for (const CLI::Option* o : fileOptions) {
             if (given(o) && o->as<std::string>().empty()) throw UsageError(o->get_name() + ": the file name is empty");
@@ -199,7 +255,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         if (given(eventsSnrOption)) o.EventsSnrDb = ParseReal("--events-snr", eventsSnr);
         if (given(plotSizeOption)) ParsePlotSize("--plot-size", plotSize, o);
         CheckRunSettings(s);
-        if (checkOutputs) CheckOutputPaths(o);
+        if (checkOutputs) {
+            // An output must never overwrite what the run reads: its settings
+            // or the program itself.
+            std::vector<std::pair<std::string, std::string>> inputs{{"the running program", "/proc/self/exe"}};
+            if (given(configOption)) inputs.emplace_back("--config", config);
+            CheckOutputPaths(o, inputs);
+            CheckPlotMemory(o);
+        }
         parsed.Settings = std::move(s);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
@@ -211,6 +274,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         parsed.ExitCode = ExitUsage;
     } catch (const UsageError& e) {
         err << "pr4ber: " << e.what() << '\n';
+        parsed.ExitCode = ExitUsage;
+    } catch (const std::bad_alloc&) {
+        err << "pr4ber: out of memory while reading the command line and its files\n";
+        parsed.ExitCode = ExitUsage;
+    } catch (const std::exception& e) {
+        // Whatever else the checks meet is still bad input, never an abort.
+        err << "pr4ber: " << Excerpt(e.what(), 200) << '\n';
         parsed.ExitCode = ExitUsage;
     }
     return parsed;

@@ -189,7 +189,9 @@ json PointJson(const PointResult& point, const RunSettings& s) {
             {"theory", Optional(f.Theory)},
             {"stop", StopReasonName(f.Reason)},
         };
+        if (!f.TheoryVoid.empty()) d["theory_void"] = f.TheoryVoid;
         if (kind == DetectorKind::Viterbi) d["predicted"] = PredictionJson(f.Predicted);
+        if (!f.PredictedVoid.empty()) d["predicted_void"] = f.PredictedVoid;
         const auto k = static_cast<std::size_t>(kind);
         if (f.Weighted) {
             const std::optional<WeightedEstimate>& w = point.Weighted[k];
@@ -274,6 +276,19 @@ std::string ParserMessage(const json::exception& e) {
     return message.substr(0, token - 1) + Quoted(message.substr(token, end - token)) + message.substr(end + 1);
 }
 
+// Whether the version `a` ("1.10.2") comes after `b`, part by part.
+bool NewerVersion(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    for (;;) {
+        long p = 0, q = 0;
+        const bool more = static_cast<bool>(x >> p), moreOfB = static_cast<bool>(y >> q);
+        if (!more && !moreOfB) return false;
+        if (p != q) return p > q;
+        x.ignore(1);
+        y.ignore(1);
+    }
+}
+
 }  // namespace
 
 std::string ResultJson(const SweepResult& result) {
@@ -300,16 +315,63 @@ std::string ResultJson(const SweepResult& result) {
 
 std::string SettingsJsonText(const RunSettings& settings) { return SettingsJson(settings).dump(); }
 
-RunSettings ReadRunConfig(const std::string& path) {
-    const std::string text = ReadInputFile("--config " + path, path);
+RunSettings ReadRunConfig(const std::string& path, std::string* warning) {
+    const std::string file = "--config " + Excerpt(path);
+    const std::string text = ReadInputFile(file, path);
     json document;
+    // The keys seen in each object open at the moment, outermost first.
+    std::vector<std::set<std::string>> keys;
+    // The top-level key being read, and the values kept so far.
+    std::string top;
+    std::size_t kept = 0;
+    const json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {
+        // Settings are a few levels deep; a file nested far deeper is no
+        // settings file, and would take the parser's stack with it.
+        if (depth > MaxConfigDepth) {
+            throw UsageError(file + ": nested deeper than " + std::to_string(MaxConfigDepth) +
+                             " levels, which no settings file is");
+        }
+        if (event == json::parse_event_t::object_start) keys.emplace_back();
+        if (event == json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+        if (event == json::parse_event_t::key) {
+            const std::string key = parsed.get<std::string>();
+            if (keys.size() == 1) top = key;
+            if (!keys.empty() && !keys.back().insert(key).second) {
+                // The parser would keep one of the two silently.
+                throw UsageError(file + ": the setting " + Quoted(key) + " is given twice");
+            }
+        }
+        // A results file's results are not read back: left out as they are
+        // parsed (the parser keeps nothing below a key refused here), so
+        // that a long run's file costs no memory.
+        if (top == "results") return !(event == json::parse_event_t::key && keys.size() == 1);
+        if (event == json::parse_event_t::value && ++kept > MaxConfigValues) {
+            // More than any settings hold: a file this size would only be
+            // parsed into memory to be refused.
+            throw UsageError(file + ": holds more than " + std::to_string(MaxConfigValues) +
+                             " values besides its results, which no settings file does");
+        }
+        return true;
+    };
     try {
-        document = json::parse(text);
+        document = json::parse(text, check);
     } catch (const json::exception& e) {
-        throw UsageError("--config " + path + ": not valid JSON (" + ParserMessage(e) + ")");
+        throw UsageError(file + ": not valid JSON (" + ParserMessage(e) + ")");
     }
-    const ConfigReader r(path);
+    const ConfigReader r(Excerpt(path));
     if (!document.is_object()) r.Fail("the file", "must hold a JSON object");
+    if (document.contains("program") && document["program"] != "pr4ber") {
+        throw UsageError(file + ": written by " + Quoted(document["program"].dump()) +
+                         ", not by pr4ber; its settings mean something else");
+    }
+    if (document.contains("version")) {
+        const json& version = document["version"];
+        if (!version.is_string()) r.Fail("version", "must be a version such as \"1.1.0\"");
+        if (NewerVersion(version.get<std::string>(), ProgramVersion()) && warning) {
+            *warning = file + " was written by pr4ber " + Excerpt(version.get<std::string>()) + ", newer than this " +
+                       ProgramVersion() + "; its settings are read as this version knows them";
+        }
+    }
     const json& s = document.contains("settings") ? document["settings"] : document;
     const std::string prefix = document.contains("settings") ? "settings." : "";
     r.CheckKeys(s, prefix.empty() ? "" : "settings",

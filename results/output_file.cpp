@@ -4,12 +4,14 @@
 #include "results/temporary_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -21,76 +23,109 @@ std::string Lower(std::string text) {
     return text;
 }
 
-void CheckOne(const std::string& option, const std::string& path) {
-    const std::string what = option + " " + path;
-    if (path.empty()) throw UsageError(option + ": the file name is empty");
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) throw UsageError(what + ": is a folder, not a file");
-    const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
-    if (!fs::is_directory(folder, ec)) throw UsageError(what + ": there is no folder " + folder.string());
-    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
-        throw UsageError(what + ": is not a plain file");
+// The folder a file goes into.
+fs::path FolderOf(const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// What names a file whether or not it exists yet: its device and inode, or
+// for a new file its folder's and its own name. Strings cannot tell "a/../b"
+// or a hard link from another name.
+struct Identity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    std::string Name;  // empty for a file that exists
+    bool operator==(const Identity&) const = default;
+};
+
+std::optional<Identity> IdentityOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) return Identity{status.st_dev, status.st_ino, {}};
+    if (::stat(FolderOf(path).c_str(), &status) == 0) {
+        return Identity{status.st_dev, status.st_ino, fs::path(path).filename().string()};
     }
-    // Creating the temporary file is the one sure test: permissions, a
+    return std::nullopt;
+}
+
+void CheckOne(const std::string& option, const std::string& path) {
+    // A name is quoted cut short: it may be thousands of bytes long.
+    const std::string what = option + " " + Excerpt(path);
+    if (path.empty()) throw UsageError(option + ": the file name is empty");
+    // Asked with stat rather than std::filesystem, whose errors on a name
+    // too long or a loop of links are exceptions, and whose answers leave
+    // out why.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) throw UsageError(what + ": is a folder, not a file");
+        if (!S_ISREG(status.st_mode)) throw UsageError(what + ": is not a plain file");
+    } else if (errno != ENOENT) {
+        throw UsageError(what + ": cannot write there (" + Reason(errno) + ")");
+    }
+    const std::string folder = FolderOf(path).string();
+    const bool found = ::stat(folder.c_str(), &status) == 0;
+    if (!found && errno != ENOENT && errno != ENOTDIR) {
+        throw UsageError(what + ": cannot write there (" + Reason(errno) + ")");
+    }
+    if (!found || !S_ISDIR(status.st_mode)) throw UsageError(what + ": there is no folder " + Excerpt(folder));
+    // Creating a temporary file is the one sure test: permissions, a
     // read-only file system or a full directory all show here.
-    const std::string probe = TemporaryPathFor(path);
-    const TemporaryFile mark(probe);
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) throw UsageError(what + ": cannot write there (" + Reason(errno) + ")");
-    ::close(fd);
-    ::unlink(probe.c_str());
-    if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+    const TemporaryFile probe(path);
+    if (probe.Descriptor() < 0) {
+        // A folder that exists yet has no room for a name is one of the
+        // system's own (/proc, /sys), not a missing one.
+        const std::string reason = probe.Error() == ENOENT ? "the folder " + Excerpt(folder) + " takes no new files"
+                                                           : Reason(probe.Error());
+        throw UsageError(what + ": cannot write there (" + reason + ")");
+    }
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
         throw UsageError(what + ": the file is read-only");
     }
 }
 
 }  // namespace
 
-void CheckOutputPaths(const OutputSettings& output) {
-    const std::pair<const char*, const std::string*> outputs[] = {{"--csv", &output.Csv},
-                                                                   {"--json", &output.Json},
-                                                                   {"--plot", &output.Plot},
-                                                                   {"--events-plot", &output.EventsPlot}};
-    std::vector<std::pair<const char*, fs::path>> seen;
-    for (const auto& [option, path] : outputs) {
-        if (path->empty()) continue;
-        CheckOne(option, *path);
-        const fs::path resolved = fs::weakly_canonical(*path);
-        for (const auto& [other, otherPath] : seen) {
-            if (otherPath == resolved) {
-                throw UsageError(std::string(option) + " " + *path + ": the same file as " + other);
+void CheckOutputPaths(const OutputSettings& output, const std::vector<std::pair<std::string, std::string>>& inputs) {
+    std::vector<std::pair<std::string, Identity>> seen;
+    for (const auto& [name, path] : inputs) {
+        if (const std::optional<Identity> identity = IdentityOf(path)) seen.emplace_back(name, *identity);
+    }
+    for (const auto& [option, path] : output.Files()) {
+        if (path.empty()) continue;
+        CheckOne(option, path);
+        const std::optional<Identity> identity = IdentityOf(path);
+        for (const auto& [other, otherIdentity] : seen) {
+            if (identity && *identity == otherIdentity) {
+                throw UsageError(std::string(option) + " " + Excerpt(path) + ": the same file as " + other +
+                                 ", which it would overwrite");
             }
         }
-        seen.emplace_back(option, resolved);
+        if (identity) seen.emplace_back(option, *identity);
     }
     for (const auto& [option, path] : {std::pair{"--plot", &output.Plot}, std::pair{"--events-plot", &output.EventsPlot}}) {
         if (path->empty()) continue;
-        const std::string ext = Lower(fs::path(*path).extension().string());
+        const fs::path name = fs::path(*path).filename();
+        const std::string ext = Lower(name.extension().string());
+        // ".png" alone is a hidden file without an extension, not a PNG without a name.
+        const std::string bare = Lower(name.string());
+        if (bare == ".png" || bare == ".svg" || bare == ".pdf") {
+            throw UsageError(std::string(option) + " " + Excerpt(*path) + ": the file needs a name before " + bare);
+        }
         if (ext != ".png" && ext != ".svg" && ext != ".pdf") {
-            throw UsageError(std::string(option) + " " + *path + ": the name must end in .png, .svg or .pdf");
+            throw UsageError(std::string(option) + " " + Excerpt(*path) + ": the name must end in .png, .svg or .pdf");
         }
     }
-}
-
-std::string TemporaryPathFor(const std::string& path) {
-    const fs::path p(path);
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + string.
-    std::string name(1, '.');
-    name.append(p.stem().string()).append(".tmp").append(std::to_string(::getpid()));
-    name.append(p.extension().string());
-    return (p.parent_path() / name).string();
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view content) {
     const auto failure = [&](int error) {
-        return std::runtime_error("cannot write " + path + " (" + Reason(error) + ")");
+        return std::runtime_error("cannot write " + Excerpt(path) + " (" + Reason(error) + ")");
     };
-    const std::string temporary = TemporaryPathFor(path);
-    const TemporaryFile mark(temporary);
-    // O_EXCL, so that a file of the same name, which is not ours, is never
-    // written into or removed.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) throw failure(errno);
+    // A name of its own (mkstemp), so that a file left by a program killed
+    // outright, or another run's, is never written into, removed or in the way.
+    TemporaryFile temporary(path);
+    const int fd = temporary.Descriptor();
+    if (fd < 0) throw failure(temporary.Error());
     // Every byte must reach the disk before the rename: a full disk, a quota
     // or a size limit shows as a short or failed write, a failed flush to the
     // disk, or a failed close.
@@ -106,10 +141,8 @@ void WriteFileAtomically(const std::string& path, std::string_view content) {
         }
     }
     if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        throw failure(error);
-    }
+    if (const int closed = temporary.Close(); error == 0) error = closed;
+    if (error == 0 && ::rename(temporary.Path().c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) throw failure(error);
+    temporary.Keep();
 }

@@ -7,16 +7,16 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // Throws UsageError, naming the option, unless every requested output can be
-// created: its folder exists and takes a new file, it is not a folder, it
-// differs from the other outputs, and a plot's name (--plot, --events-plot)
-// ends in .png, .svg or .pdf.
-void CheckOutputPaths(const OutputSettings& output);
-
-// A file name beside `path` to write to before the rename, with the same
-// extension.
-std::string TemporaryPathFor(const std::string& path);
+// created: its folder exists and takes a new file, it is not a folder, it is
+// none of `inputs` (a name for the message, and a path) nor another output,
+// by another name either, and a plot's name (--plot, --events-plot) ends in
+// .png, .svg or .pdf.
+void CheckOutputPaths(const OutputSettings& output,
+                      const std::vector<std::pair<std::string, std::string>>& inputs = {});
 
 // Writes `content` to `path` through a temporary file that is renamed into
 // place once every byte is on the disk; throws std::runtime_error saying why

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 std::string Trim(const std::string& text) {
@@ -74,6 +75,12 @@ double ParseReal(const std::string& what, const std::string& text) {
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
     double value = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (ec == std::errc::result_out_of_range && end == t.data() + t.size()) {
+        // A number, but beyond a double: strtod tells which way.
+        const bool tiny = std::strtod(t.c_str(), nullptr) == 0;
+        throw UsageError(what + ": " + Quoted(text) +
+                         (tiny ? " is too small to hold (nearer 0 than 1e-308; write 0 for none)" : " is too large"));
+    }
     if (t.empty() || ec != std::errc{} || end != t.data() + t.size()) {
         throw UsageError(what + ": " + Quoted(text) + " is not a number");
     }
@@ -185,23 +192,27 @@ void CheckRunSettings(const RunSettings& s) {
     }
     CheckRange("--dc-offset", f.DcOffset, -MaxFaultLevel, MaxFaultLevel, " units");
     CheckRange("--wander: AMPLITUDE", f.WanderAmplitude, -MaxFaultLevel, MaxFaultLevel, " units");
-    if (f.HasWander()) CheckRange("--wander: PERIOD", f.WanderPeriod, 1, MaxFaultBits, " bits");
+    // A parameter of a fault that is off is still checked once it is given
+    // (it is not 0): a file keeps it, and would hand it on.
+    if (f.HasWander() || f.WanderPeriod != 0) CheckRange("--wander: PERIOD", f.WanderPeriod, 1, MaxFaultBits, " bits");
     CheckRange("--asperity: AMPLITUDE", f.AsperityAmplitude, -MaxFaultLevel, MaxFaultLevel, " units");
-    if (f.HasAsperity()) {
+    if (f.HasAsperity() || f.AsperityTau != 0) {
         if (!(f.AsperityTau > 0)) throw UsageError("--asperity: TAU must be more than 0 bits");
         CheckRange("--asperity: TAU", f.AsperityTau, 0, MaxFaultBits, " bits");
+    }
+    if (f.HasAsperity() || f.AsperitySpacing != 0) {
         CheckRange("--asperity: SPACING", f.AsperitySpacing, 1, MaxFaultBits, " bits");
     }
     CheckRange("--phase", f.SamplingPhase, -0.5, 0.5, " bit");
     const ReadChannel& c = e.Channel;
-    if (c.Lorentzian()) {
-        for (double v : {c.Density, c.Jitter}) {
-            if (!std::isfinite(v)) throw UsageError("the channel's parameters must be finite numbers");
-        }
-        CheckRange("--density", c.Density, MinDensity, MaxDensity, " (PW50/T)");
-        CheckRange("--equaliser-taps", c.EqualiserTaps, 1, MaxEqualiserTaps, " taps");
-        CheckRange("--jitter", c.Jitter, 0, MaxJitter, " bit periods");
+    // Checked on the ideal channel too, where they do nothing: a file keeps
+    // them, and the Lorentzian channel of a later run would take them.
+    for (double v : {c.Density, c.Jitter}) {
+        if (!std::isfinite(v)) throw UsageError("the channel's parameters must be finite numbers");
     }
+    CheckRange("--density", c.Density, MinDensity, MaxDensity, " (PW50/T)");
+    CheckRange("--equaliser-taps", c.EqualiserTaps, 1, MaxEqualiserTaps, " taps");
+    CheckRange("--jitter", c.Jitter, 0, MaxJitter, " bit periods");
 
     if (!std::isfinite(e.Precision) || e.Precision < 0 || e.Precision >= 1) {
         throw UsageError("--precision " + Shortest(e.Precision) + " must lie between 0 and 1 (0.1 is +-10 %)");
@@ -261,14 +272,14 @@ int ToInt(std::uint64_t value) {
 
 }  // namespace
 
-RunSettings SettingsFromOptions(const OptionTexts& options) {
+RunSettings SettingsFromOptions(const OptionTexts& options, std::string* warning) {
     const auto text = [&](std::string_view name) -> const std::string* {
         const auto found = std::find_if(options.rbegin(), options.rend(),
                                         [&](const auto& option) { return option.first == name; });
         return found == options.rend() ? nullptr : &found->second;
     };
     RunSettings s;
-    if (const std::string* config = text("--config")) s = ReadRunConfig(*config);
+    if (const std::string* config = text("--config")) s = ReadRunConfig(*config, warning);
     EngineSettings& e = s.Engine;
     FaultSettings& f = e.Faults;
 

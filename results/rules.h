@@ -32,8 +32,9 @@ using OptionTexts = std::vector<std::pair<std::string, std::string>>;
 // is given, each value parsed and the rules between options applied (a
 // --density on the ideal channel, --errors beside --precision); the outputs
 // aside. The command line's reading of its options, and the Python module's
-// of its keyword arguments. CheckRunSettings still has to follow.
-RunSettings SettingsFromOptions(const OptionTexts& options);
+// of its keyword arguments. CheckRunSettings still has to follow. A warning
+// about the config file (written by a newer version) goes to `warning`.
+RunSettings SettingsFromOptions(const OptionTexts& options, std::string* warning = nullptr);
 
 // The ranges of every setting, whether it came from the command line or from
 // a JSON file; the messages name the options.

@@ -6,7 +6,9 @@
 #include "ber/engine/engine.h"
 #include "ber/sector/sector_run.h"
 
+#include <array>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,18 @@ struct OutputSettings {
     bool Progress = false;  // the progress line even where stderr is no terminal
     std::string EventsPlot;              // one point's events and margins; empty: not drawn
     std::optional<double> EventsSnrDb;   // that point; empty: the last that ran
+
+    // Every file a run may write, with the option that names it: the one
+    // list that the checks and the run go by.
+    std::array<std::pair<const char*, std::string>, 4> Files() const {
+        return {{{"--csv", Csv}, {"--json", Json}, {"--plot", Plot}, {"--events-plot", EventsPlot}}};
+    }
+    bool AnyFile() const {
+        for (const auto& [option, path] : Files()) {
+            if (!path.empty()) return true;
+        }
+        return false;
+    }
 };
 
 // The events plot is drawn this much larger than the error-rate plot, for

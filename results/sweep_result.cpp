@@ -10,15 +10,24 @@
 #include "results/format.h"
 
 #include <cmath>
-#include <numbers>
-
 #include <cstdio>
+#include <numbers>
 
 namespace {
 
-// The ideal channel's theory: PR4's formulas, or another target's union
-// bound, which only its Viterbi detector has.
+// The ideal channel's theory: PR4's formulas (under the run-length code, its
+// own), or another target's union bound, which only its Viterbi detector
+// has.
 std::optional<double> IdealTheory(DetectorKind kind, const EngineSettings& settings, double sigma) {
+    if (settings.Code == DataCode::Rll89) {
+        // A 0 errs at twice the rate of a +-1, and the code sends more ones;
+        // no path stays unmerged.
+        if (kind == DetectorKind::Threshold) return (2 - Rll89OnesShare()) * GaussianQ(50 / sigma);
+        if (kind == DetectorKind::Viterbi && settings.ViterbiDelay >= CodedMergedDelay) {
+            return 4 * GaussianQ(100 * std::numbers::sqrt2 / 2 / sigma);
+        }
+        return std::nullopt;
+    }
     if (settings.PrTarget.IsPr4()) return TheoreticalBer(kind, sigma, settings.ViterbiDelay);
     if (kind != DetectorKind::Viterbi) return std::nullopt;
     return TargetUnionBound(settings.PrTarget, sigma);
@@ -55,10 +64,22 @@ DetectorFigures Figures(const PointResult& point, DetectorKind kind, const Engin
     // The formulas hold for Gaussian noise alone; with a fault there is no theory.
     if (!settings.Faults.Any()) {
         f.Theory = point.Lorentzian ? LorentzianTheory(kind, *point.Lorentzian, point.Sigma)
-                                    : TheoryAt(kind, settings, point.SnrDb);
+                                    : IdealTheory(kind, settings, point.Sigma);
+        if (f.Theory && !(*f.Theory <= ChanceLevel)) {
+            f.TheoryVoid = "the formula gives " + Shortest(*f.Theory) +
+                           ", above the chance level of 0.5: it holds only where errors are rare";
+            f.Theory.reset();
+        }
     }
     // The margins come from the Monte Carlo run alone.
-    if (kind == DetectorKind::Viterbi && !f.Weighted) f.Predicted = PredictViterbiBer(point);
+    if (kind == DetectorKind::Viterbi && !f.Weighted) {
+        f.Predicted = PredictViterbiBer(point);
+        if (f.Predicted && !(f.Predicted->High <= ChanceLevel)) {
+            f.PredictedVoid = "the margins' Gaussian tail gives up to " + Shortest(f.Predicted->High) +
+                              ", above the chance level of 0.5: it holds only where errors are rare";
+            f.Predicted.reset();
+        }
+    }
     return f;
 }
 
@@ -94,18 +115,12 @@ std::optional<double> TheoryAt(DetectorKind kind, const EngineSettings& settings
     if (settings.Faults.Any()) return std::nullopt;
     const double sigma = SigmaForSnr(snrDb);
     const ReadChannel& channel = settings.Channel;
-    if (!channel.Lorentzian() && settings.Code == DataCode::Rll89) {
-        if (kind == DetectorKind::Threshold) return (2 - Rll89OnesShare()) * GaussianQ(50 / sigma);
-        if (kind == DetectorKind::Viterbi && settings.ViterbiDelay >= CodedMergedDelay) {
-            return 4 * GaussianQ(100 * std::numbers::sqrt2 / 2 / sigma);
-        }
-        return std::nullopt;
-    }
-    if (!channel.Lorentzian()) return IdealTheory(kind, settings, sigma);
+    const auto held = [](std::optional<double> rate) { return rate && *rate <= ChanceLevel ? rate : std::nullopt; };
+    if (!channel.Lorentzian()) return held(IdealTheory(kind, settings, sigma));
     LorentzianPoint point{{}, MatchedFilterDistance(channel.Density), channel.Jitter};
     // Only the fixed threshold's exact rate needs the equaliser.
     if (kind == DetectorKind::Threshold && channel.Jitter == 0) point.Design = DesignEqualiser(channel, sigma);
-    return LorentzianTheory(kind, point, sigma);
+    return held(LorentzianTheory(kind, point, sigma));
 }
 
 double MegabitsPerSecond(const PointResult& point) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct SweepResult {
@@ -44,8 +45,16 @@ struct DetectorFigures {
     std::optional<RateInterval> Interval;  // 95 %
     std::optional<double> Theory;          // only without faults
     std::optional<MarginPrediction> Predicted;  // the Viterbi detector's, from its margins, by Monte Carlo
+    // Why Theory or Predicted is empty where a formula exists but does not
+    // hold at this point; empty otherwise.
+    std::string TheoryVoid, PredictedVoid;
     StopReason Reason = StopReason::Errors;
 };
+
+// No detector's rate can be worse than guessing, and a formula that says
+// otherwise (a union bound, a Gaussian tail at a very low SNR) does not hold
+// there: its figure is left out.
+inline constexpr double ChanceLevel = 0.5;
 
 DetectorFigures Figures(const PointResult& point, DetectorKind kind, const EngineSettings& settings);
 

@@ -91,9 +91,8 @@ std::string ResultTable::Header() const {
         e.Precision > 0 ? "a 95% interval within +-" + Shortest(100 * e.Precision) + "% of the rate"
                         : std::to_string(e.TargetErrors) + " errors";
     text += "# seed " + std::to_string(e.Seed) + "; per point " + perPoint + " per detector, at most " +
-            std::to_string(e.MaxBits) + " bits, " +
-            (e.MaxSeconds > 0 ? "at most " + Duration(e.MaxSeconds) : std::string("no time limit")) +
-            (Mixed() ? " each" : "") + "; " +
+            std::to_string(e.MaxBits) + (Mixed() ? " bits each, " : " bits, ") +
+            (e.MaxSeconds > 0 ? "at most " + Duration(e.MaxSeconds) : std::string("no time limit")) + "; " +
             (processes_ > 1 ? std::to_string(processes_) + " processes, " : std::string()) +
             std::to_string(threads_) + (threads_ == 1 ? " thread" : " threads") + (processes_ > 1 ? " in all\n" : "\n");
     if (!e.PrTarget.IsPr4() && !e.Channel.Lorentzian()) {

@@ -21,6 +21,10 @@ constexpr int BlockWords = ((BlockSamples + LookAheadBits + 127) / 128) * 2;
 // How far before the block asperities are drawn: one that struck earlier has
 // decayed below 1e-13 of its jump.
 constexpr double AsperityLeadInTaus = 30;
+// At most this many strikes are drawn one by one before the block (on
+// average); what older strikes left is drawn as one sum, so that a block
+// costs the same whatever the time constant.
+constexpr double MaxLeadInStrikes = 4096;
 
 }  // namespace
 
@@ -31,11 +35,29 @@ AdditiveFaults BlockFaults(const FaultSettings& faults, RandomKey key, std::uint
         phase = 2 * std::numbers::pi * UniformOpen(w[0], w[1]);
     }
     std::vector<double> strikes;
+    double pastLevel = 0, pastTime = 0;
     if (faults.HasAsperity()) {
         // A Poisson process: exponential gaps of mean AsperitySpacing, two
         // a counter, from well before the warm-up to the end of the block.
         const double end = BlockSamples - WarmupBits;
-        double t = -WarmupBits - AsperityLeadInTaus * faults.AsperityTau;
+        double lead = AsperityLeadInTaus * faults.AsperityTau;
+        if (lead > MaxLeadInStrikes * faults.AsperitySpacing) {
+            // So many strikes overlap (c = tau / spacing on average, more
+            // than a hundred here) that those before the drawn ones add up
+            // to a stationary shot noise: in jumps, of mean c and variance
+            // c / 2 (Campbell's theorem), and Gaussian but for a skew of
+            // 0.9 / sqrt(c). By the block it has decayed by exp(-4096 / c):
+            // where its skew is large it is gone, and where it stays its
+            // skew is below 0.01.
+            lead = MaxLeadInStrikes * faults.AsperitySpacing;
+            const double c = faults.AsperityTau / faults.AsperitySpacing;
+            const PhiloxWords w = PhiloxAt(key, Stream::AsperityPast, block, 0);
+            const double z = std::sqrt(-2 * std::log(UniformOpen(w[0], w[1]))) *
+                             std::cos(2 * std::numbers::pi * UniformOpen(w[2], w[3]));
+            pastTime = -WarmupBits - lead;
+            pastLevel = faults.AsperityAmplitude * std::max(0.0, c + std::sqrt(c / 2) * z);
+        }
+        double t = -WarmupBits - lead;
         for (std::uint32_t counter = 0;; ++counter) {
             const PhiloxWords w = PhiloxAt(key, Stream::Asperity, block, counter);
             t += -faults.AsperitySpacing * std::log(UniformOpen(w[0], w[1]));
@@ -46,7 +68,7 @@ AdditiveFaults BlockFaults(const FaultSettings& faults, RandomKey key, std::uint
             strikes.push_back(t);
         }
     }
-    return AdditiveFaults(faults, phase, std::move(strikes));
+    return AdditiveFaults(faults, phase, std::move(strikes), pastLevel, pastTime);
 }
 
 BlockSource::BlockSource(const PointPlan& plan, Simd simd)

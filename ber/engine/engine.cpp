@@ -18,17 +18,17 @@
 class Engine::Pool {
 public:
     explicit Pool(int workers) {
-        for (int w = 1; w < workers; ++w) threads_.emplace_back([this, w] { Work(w); });
+        try {
+            for (int w = 1; w < workers; ++w) threads_.emplace_back([this, w] { Work(w); });
+        } catch (...) {
+            // A thread the system would not start (memory, a process limit):
+            // those started must end before the failure goes on.
+            Stop();
+            throw;
+        }
     }
 
-    ~Pool() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        start_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
+    ~Pool() { Stop(); }
 
     int Workers() const { return static_cast<int>(threads_.size()) + 1; }
 
@@ -48,6 +48,15 @@ public:
     }
 
 private:
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        start_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
     void Work(int worker) {
         std::uint64_t seen = 0;
         for (;;) {
@@ -93,10 +102,13 @@ struct BatchSum {
 
 bool Finite(double v) { return std::isfinite(v); }
 
-// Half the width of a counted rate's 95 % interval, over the rate.
+// How far a counted rate's 95 % interval reaches from the rate, over the
+// rate: the farther of its two ends, as the interval of a count leans
+// upward, and a precision of +-10 % means that both ends lie within it.
 double RelativeHalfWidth(std::uint64_t bits, const ErrorTally& tally) {
     const RateInterval interval = ErrorRateInterval(bits, tally.Errors, tally.Events);
-    return (interval.High - interval.Low) / 2 / (static_cast<double>(tally.Errors) / static_cast<double>(bits));
+    const double rate = static_cast<double>(tally.Errors) / static_cast<double>(bits);
+    return std::max(interval.High - rate, rate - interval.Low) / rate;
 }
 
 }  // namespace

@@ -119,7 +119,8 @@ std::string CheckImportancePoint(const EngineSettings& settings, double snrDb) {
     return {};
 }
 
-WeightedEstimate RunImportanceSampling(Engine& engine, DetectorKind kind, double snrDb, const RunControl& control) {
+WeightedEstimate RunImportanceSampling(Engine& engine, DetectorKind kind, double snrDb, const RunControl& control,
+                                       double spentSeconds) {
     const auto started = Clock::now();
     const EngineSettings& settings = engine.Settings();
     const BiasPlan plan = MakeBiasPlan(settings, kind, snrDb);
@@ -162,7 +163,7 @@ WeightedEstimate RunImportanceSampling(Engine& engine, DetectorKind kind, double
             sum.SetWeighted(batches.Place(j), blocks[j].Weighted);
         }
         sum.Cancelled() = !whole || cancelled();
-        sum.OutOfTime() = settings.MaxSeconds > 0 && Seconds(started) >= settings.MaxSeconds;
+        sum.OutOfTime() = settings.MaxSeconds > 0 && spentSeconds + Seconds(started) >= settings.MaxSeconds;
         if (team.Sum) team.Sum(sum.Values());
 
         if (sum.Cancelled() > 0) {
@@ -218,7 +219,7 @@ PointResult RunImportancePoint(Engine& engine, double snrDb, const RunControl& c
     for (DetectorKind kind : AllDetectors) {
         const int d = static_cast<int>(kind);
         if (!biased[d] || !result.Complete()) continue;
-        const WeightedEstimate estimate = RunImportanceSampling(engine, kind, snrDb, control);
+        const WeightedEstimate estimate = RunImportanceSampling(engine, kind, snrDb, control, Seconds(started));
         result.Weighted[d] = estimate;
         // Without a Monte Carlo part, the point stopped as the first biased
         // run that did not reach the precision; an interruption ends it.

@@ -130,8 +130,10 @@ std::string CheckImportancePoint(const EngineSettings& settings, double snrDb);
 // `maxSeconds` (0: no limit), or when cancelled.
 inline constexpr std::uint64_t MinimumBlocks = 32;
 inline constexpr std::uint64_t MinimumHits = 100;
+// `spentSeconds` is the time the point took before this run: the time limit
+// is the point's, as a user reads --max-time, not each detector's.
 WeightedEstimate RunImportanceSampling(Engine& engine, DetectorKind kind, double snrDb,
-                                       const RunControl& control = {});
+                                       const RunControl& control = {}, double spentSeconds = 0);
 
 // A point by the settings' method, Importance or Auto: the detectors that
 // are not importance sampled together by Monte Carlo, then the others one

@@ -34,6 +34,7 @@ enum class Stream : std::uint32_t {
     BiasedData = 9,       // the data bits, as DataBits
     BiasedNoise = 10,     // the noise before its shift, as Noise
     BiasedNoiseTail = 11,
+    AsperityPast = 12,  // the level older asperities left before a block, one a block
 };
 
 using PhiloxWords = std::array<std::uint32_t, 4>;

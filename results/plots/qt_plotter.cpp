@@ -215,6 +215,7 @@ public:
             for (int i = 0; i < TheorySamples; ++i) {
                 const double x = snrLow + (snrHigh - snrLow) * i / (TheorySamples - 1);
                 const double y = theory(x);
+                if (std::isnan(y)) continue;  // where the formula does not hold
                 if (y < yLow / 10) break;
                 snr.push_back(x);
                 ber.push_back(y);
@@ -234,7 +235,7 @@ public:
             }
             // The formula alone: what it stands for is in the table's header.
             QCPGraph* graph = theoryCurve(
-                [&](double x) { return TheoryAt(kinds[k], s.Engine, x).value_or(0); },
+                [&](double x) { return TheoryAt(kinds[k], s.Engine, x).value_or(std::nan("")); },
                 "theory " + Text(label.substr(0, label.find(','))).replace("sigma", QChar(0x03c3)),
                 QPen(DetectorColour(kinds[k]), 1.5, Qt::DashLine));
             legend[k].insert(legend[k].begin() + static_cast<std::ptrdiff_t>(theoryRow[k]), graph);

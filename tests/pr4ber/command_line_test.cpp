@@ -9,6 +9,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,11 +65,25 @@ TEST_P(Pr4berBadArguments, FailWithOneLineNamingTheOptionAndWriteNothing) {
     std::ofstream(Path("unclosed.json")) << R"({"settings": {"seed": ")" << std::string(1 << 20, '7');
     // A named pipe that nobody writes to.
     ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    // Settings, and the same file by a second name.
+    std::ofstream(Path("good.json")) << R"({"seed": 5})";
+    ASSERT_EQ(::link(Path("good.json").c_str(), Path("hard.json").c_str()), 0);
+    // A link that leads to itself.
+    ASSERT_EQ(::symlink("loop", Path("loop").c_str()), 0);
+    // Nested 100,000 deep, 200 KB.
+    std::ofstream(Path("deep.json")) << R"({"settings": )" << std::string(100000, '[') << std::string(100000, ']') << "}";
+    // What the command line refuses, for a parameter the run does not use.
+    std::ofstream(Path("density.json")) << R"({"channel": {"model": "ideal", "density": -1e308}})";
+    std::ofstream(Path("taps.json")) << R"({"channel": {"equaliser_taps": 64}})";
+    std::ofstream(Path("period.json")) << R"({"wander": {"amplitude": 0, "period": -5}})";
+    std::ofstream(Path("twice.json")) << R"({"settings": {"seed": 1, "max_bits": 1e4, "seed": 2}})";
+    std::ofstream(Path("foreign.json")) << R"({"program": "notpr4ber", "settings": {"seed": 1}})";
     const std::vector<std::string> before = Files();
 
     std::vector<std::string> args{"--csv", Path("out.csv"), "--plot", Path("out.png")};
     for (std::string arg : GetParam().args) {
         if (const auto at = arg.find("{dir}"); at != std::string::npos) arg.replace(at, 5, dir_.string());
+        if (arg == "{program}") arg = PR4BER_PROGRAM;
         args.push_back(arg);
     }
     child_process::Options options;
@@ -132,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
     BadArguments{"ConfigIsAFolder", {"--config", "{dir}"}, "is a folder, not a file"},
     BadArguments{"ConfigIsANamedPipe", {"--config", "{dir}/pipe"}, "is a named pipe, not a file"},
     BadArguments{"ConfigWithAHugeUnclosedString", {"--config", "{dir}/unclosed.json"}, "not valid JSON"},
-    BadArguments{"SnrAHundredThousandDigitsLong", {"--snr", std::string(100000, '9')}, "is not a number"},
+    BadArguments{"SnrAHundredThousandDigitsLong", {"--snr", std::string(100000, '9')}, "is too large"},
     BadArguments{"ProgressAndQuiet", {"--progress", "--quiet"}, "--progress"},
     BadArguments{"UnknownMethod", {"--method", "bridge-sampling"}, "--method"},
     BadArguments{"PrecisionZero", {"--precision", "0"}, "--precision"},
@@ -157,7 +172,39 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
     BadArguments{"EccTZero", {"--sector", "--ecc-t", "0"}, "--ecc-t"},
     BadArguments{"EccTBeyondTheCodeword", {"--sector", "--ecc-t", "102"}, "--ecc-t"},
     BadArguments{"SectorsWithoutViterbi", {"--sector", "--detectors", "threshold"}, "--sector"},
-    BadArguments{"EventsPlotOfAnImportanceSampledPoint", {"--method", "auto", "--snr", "14,20", "--events-plot", "{dir}/why.png"}, "--events-plot"}),
+    BadArguments{"EventsPlotOfAnImportanceSampledPoint", {"--method", "auto", "--snr", "14,20", "--events-plot", "{dir}/why.png"}, "--events-plot"},
+    // Outputs that would destroy what the run reads, or another output, by any name.
+    BadArguments{"JsonOntoTheConfig", {"--config", "{dir}/good.json", "--json", "{dir}/good.json"}, "the same file as --config"},
+    BadArguments{"JsonOntoAHardLinkOfTheConfig", {"--config", "{dir}/good.json", "--json", "{dir}/hard.json"},
+                 "the same file as --config"},
+    BadArguments{"JsonOntoTheProgram", {"--json", "{program}"}, "the same file as the running program"},
+    BadArguments{"JsonOntoTheCsvByAnotherPath", {"--json", "{dir}/./out.csv"}, "the same file as --csv"},
+    // Paths the system cannot take.
+    BadArguments{"JsonPathLongerThanTheSystemAllows", {"--json", "{dir}/" + [] {
+                     std::string deep;
+                     for (int i = 0; i < 2100; ++i) deep += "d/";
+                     return deep;
+                 }() + "run.json"}, "file name too long"},
+    BadArguments{"JsonNameLongerThanTheSystemAllows", {"--json", "{dir}/" + std::string(300, 'n') + ".json"},
+                 "file name too long"},
+    BadArguments{"JsonThroughALoopOfLinks", {"--json", "{dir}/loop"}, "too many levels of symbolic links"},
+    BadArguments{"JsonInAFolderThatIsALoopOfLinks", {"--json", "{dir}/loop/run.json"}, "--json"},
+    BadArguments{"JsonInAMissingFolderWithALongName", {"--json", "{dir}/missing/" + std::string(300, 'n') + ".json"},
+                 "there is no folder"},
+    BadArguments{"JsonIntoASystemFolder", {"--json", "/proc/version"}, "the folder /proc takes no new files"},
+    BadArguments{"EventsPlotNamedByItsExtensionAlone", {"--events-plot", "{dir}/.png"}, "needs a name before .png"},
+    // Numbers beyond a double say which way.
+    BadArguments{"DcOffsetTooSmallToHold", {"--dc-offset", "1e-400"}, "too small"},
+    BadArguments{"SnrTooSmallToHold", {"--snr", "1e-400"}, "too small"},
+    BadArguments{"MaxTimeTooLargeToHold", {"--max-time", "1e400"}, "too large"},
+    // A settings file meets the command line's rules, and is pr4ber's own.
+    BadArguments{"ConfigNestedAHundredThousandDeep", {"--config", "{dir}/deep.json"}, "nested deeper"},
+    BadArguments{"ConfigWithADensityOutOfRangeOnTheIdealChannel", {"--config", "{dir}/density.json"}, "--density"},
+    BadArguments{"ConfigWithTooManyTapsOnTheIdealChannel", {"--config", "{dir}/taps.json"}, "--equaliser-taps"},
+    BadArguments{"ConfigWithAWanderPeriodBelowOneBitWithoutWander", {"--config", "{dir}/period.json"}, "--wander"},
+    BadArguments{"ConfigWithAKeyTwice", {"--config", "{dir}/twice.json"}, "'seed' is given twice"},
+    BadArguments{"ConfigOfAnotherProgram", {"--config", "{dir}/foreign.json"}, "not by pr4ber"},
+    BadArguments{"AsperityTauWithoutAsperity", {"--asperity", "0,-5,100"}, "--asperity"}),
     [](const testing::TestParamInfo<BadArguments>& info) { return std::string(info.param.name); });
 
 // A plot with an unknown extension has its own case: the fixture's --plot is
@@ -857,6 +904,296 @@ TEST_F(Pr4ber, EndsWhenTheTablesReaderHasGoneAndNoFileIsAsked) {
     EXPECT_EQ(run.ExitCode, 128 + SIGPIPE);
     EXPECT_EQ(run.Err, "");
     EXPECT_TRUE(Files().empty());
+}
+
+
+// ---------------------------------------------------------------------------
+// Standard output: a reader gone with only --events-plot asked for still gets
+// the plot; a full device is a failure, said as one, not a reader gone, and
+// --help or --version that cannot be written is no success.
+
+struct StandardOutput {
+    const char* name;
+    std::vector<std::string> args;  // "{dir}" stands for the test's folder
+    bool full;                      // into /dev/full; else its pipe closed from the start
+    int exitCode;
+    const char* said;               // the one line on stderr
+    const char* written;            // the file that must be written whole, or ""
+};
+
+class Pr4berStandardOutput : public Pr4ber, public testing::WithParamInterface<StandardOutput> {};
+
+TEST_P(Pr4berStandardOutput, SaysWhatBecameOfTheTableAndKeepsTheFiles) {
+    const StandardOutput& c = GetParam();
+    std::vector<std::string> args;
+    for (std::string arg : c.args) {
+        if (const auto at = arg.find("{dir}"); at != std::string::npos) arg.replace(at, 5, dir_.string());
+        args.push_back(arg);
+    }
+    child_process::Options options;
+    options.TimeoutSeconds = 60;
+    if (c.full) {
+        options.StdoutPath = "/dev/full";
+    } else {
+        options.CloseStdout = true;
+    }
+    const child_process::Outcome run = Run(args, options);
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, c.exitCode);
+    EXPECT_EQ(run.Err, std::string("pr4ber: ") + c.said + "\n");
+    if (*c.written) {
+        const std::string file = ReadFile(Path(c.written));
+        EXPECT_TRUE(std::string(c.written).ends_with(".png") ? file.ends_with(PngEnd) : Lines(file).size() == 1u + 2 * 3);
+        EXPECT_EQ(Files(), std::vector<std::string>{c.written});
+    } else {
+        EXPECT_TRUE(Files().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Pr4berStandardOutput, testing::Values(
+    StandardOutput{"EventsPlotWhenTheReaderHasGone",
+                   {"--snr", "14,15", "--max-bits", "1e5", "--threads", "1", "--events-plot", "{dir}/why.png"}, false, 0,
+                   "the table's reader has gone; measuring on for the files, without the table", "why.png"},
+    StandardOutput{"TableIntoAFullDevice", {"--snr", "14,30", "--max-bits", "1e12", "--threads", "1"}, true, 1,
+                   "cannot write the table to standard output (no space left on device)", ""},
+    StandardOutput{"TableIntoAFullDeviceWithACsv",
+                   {"--snr", "14,16", "--max-bits", "1e5", "--threads", "1", "--csv", "{dir}/run.csv"}, true, 1,
+                   "cannot write the table to standard output (no space left on device); measuring on for the "
+                   "files, without the table", "run.csv"},
+    StandardOutput{"HelpIntoAFullDevice", {"--help"}, true, 1,
+                   "cannot write to standard output (no space left on device)", ""},
+    StandardOutput{"VersionIntoAFullDevice", {"--version"}, true, 1,
+                   "cannot write to standard output (no space left on device)", ""}),
+    [](const testing::TestParamInfo<StandardOutput>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// No rate in a file is worse than guessing: where a formula gives more than
+// the chance level of 0.5 (at -10 dB the Viterbi union bound gives 1.6, its
+// margins' tail 2.6), the cell is empty and the JSON file says why.
+
+TEST_F(Pr4ber, LeavesOutFormulasThatGiveMoreThanTheChanceLevel) {
+    const child_process::Outcome run = Run({"--snr", "-10,14", "--max-bits", "1e5", "--threads", "1", "--csv",
+                                            Path("low.csv"), "--json", Path("low.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const std::vector<std::string> csv = Lines(ReadFile(Path("low.csv")));
+    ASSERT_EQ(csv.size(), 1u + 2 * 3);
+    for (std::size_t i = 1; i < csv.size(); ++i) {
+        const std::vector<std::string> row = Split(csv[i], ',', false);
+        ASSERT_EQ(row.size(), 23u) << csv[i];
+        // A counted rate's interval may reach 1; a formula stays at or below 0.5.
+        for (const std::size_t cell : {6u, 7u, 8u}) EXPECT_LE(std::stod(row[cell]), 1) << csv[i];
+        for (const std::size_t cell : {9u, 19u, 20u, 21u}) {
+            if (!row[cell].empty()) {
+                EXPECT_LE(std::stod(row[cell]), 0.5) << csv[i];
+            }
+        }
+        // At 14 dB both formulas hold.
+        if (row[0] == "14" && row[2] != "sliding") {
+            EXPECT_NE(row[9], "") << csv[i];
+        }
+        if (row[0] == "14" && row[2] == "viterbi") {
+            EXPECT_NE(row[19], "") << csv[i];
+        }
+    }
+    const json document = json::parse(ReadFile(Path("low.json")));
+    const json& low = document["results"][0]["detectors"];
+    for (const int d : {1, 2}) {
+        SCOPED_TRACE(low[d]["detector"].get<std::string>());
+        EXPECT_TRUE(low[d]["theory"].is_null());
+        EXPECT_NE(low[d]["theory_void"].get<std::string>().find("above the chance level"), std::string::npos);
+    }
+    EXPECT_TRUE(low[2]["predicted"].is_null());
+    EXPECT_NE(low[2]["predicted_void"].get<std::string>().find("above the chance level"), std::string::npos);
+    EXPECT_FALSE(document["results"][1]["detectors"][2].contains("theory_void"));
+}
+
+// ---------------------------------------------------------------------------
+// --precision stops a Monte Carlo point only when the whole 95 % interval
+// lies within +-FRACTION of the rate: the interval of a count leans upward,
+// so its upper end is the one to watch.
+
+class Pr4berPrecision : public Pr4ber, public testing::WithParamInterface<double> {};
+
+TEST_P(Pr4berPrecision, StopsOnlyWithTheWholeIntervalWithin) {
+    const double precision = GetParam();
+    const child_process::Outcome run = Run({"--snr", "12,14,16", "--precision", std::to_string(precision), "--max-bits",
+                                            "1e8", "--threads", "2", "--quiet", "--json", Path("p.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const json document = json::parse(ReadFile(Path("p.json")));
+    int stopped = 0;
+    for (const json& point : document["results"]) {
+        ASSERT_EQ(point["stop"], "precision") << point.dump();
+        ++stopped;
+        for (const json& det : point["detectors"]) {
+            SCOPED_TRACE(det["detector"].get<std::string>() + " at " + point["snr_db"].dump() + " dB");
+            const double ber = det["ber"];
+            EXPECT_LE(det["ber_high"].get<double>(), ber * (1 + precision) * (1 + 1e-12));
+            EXPECT_GE(det["ber_low"].get<double>(), ber * (1 - precision) * (1 - 1e-12));
+        }
+    }
+    EXPECT_EQ(stopped, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fractions, Pr4berPrecision, testing::Values(0.9, 0.5, 0.2),
+                         [](const testing::TestParamInfo<double>& info) {
+                             return "PlusMinus" + std::to_string(static_cast<int>(std::lround(100 * info.param))) +
+                                    "Percent";
+                         });
+
+// ---------------------------------------------------------------------------
+// Thermal asperities cost a block the same whatever their time constant:
+// strikes that pile up by the million are summed, not replayed, and the run
+// answers at once. A pile that dense is a steady offset of its mean,
+// amplitude times tau over spacing, and the fixed threshold errs as it does
+// under that offset.
+
+struct Asperities {
+    const char* name;
+    const char* settings;  // AMPLITUDE,TAU,SPACING
+};
+
+class Pr4berAsperities : public Pr4ber, public testing::WithParamInterface<Asperities> {};
+
+TEST_P(Pr4berAsperities, CostABlockTheSameWhateverTheTimeConstant) {
+    child_process::Options options;
+    options.TimeoutSeconds = 30;
+    const child_process::Outcome run =
+        Run({"--snr", "14", "--max-bits", "65536", "--threads", "1", "--asperity", GetParam().settings}, options);
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(TableRows(run.Out).size(), 1u) << run.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Strikes, Pr4berAsperities, testing::Values(
+    Asperities{"TauOfATrillionBits", "1000,1e12,1000"},
+    Asperities{"AStrikeEveryBitForAMillionBits", "50,1e6,1"},
+    Asperities{"AStrikeEveryBitForATrillionBits", "-0.001,1e12,1"}),
+    [](const testing::TestParamInfo<Asperities>& info) { return std::string(info.param.name); });
+
+TEST_F(Pr4ber, ADenseAsperityPileActsAsItsMeanOffset) {
+    // 3e-4 units a strike, a strike a bit, 1e5 bits to decay: an offset of
+    // 30 units, wandering by 0.07.
+    const child_process::Outcome run = Run({"--snr", "14", "--max-bits", "262144", "--threads", "2", "--detectors",
+                                            "threshold", "--asperity", "3e-4,1e5,1", "--json", Path("a.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const json point = json::parse(ReadFile(Path("a.json")))["results"][0];
+    const double sigma = point["sigma"], d = 30;
+    // Levels 0 (half the bits), +100 and -100, each plus the offset; the
+    // threshold decides 1 beyond +-50.
+    const double expected = 0.5 * (Q((50 - d) / sigma) + Q((50 + d) / sigma)) +
+                            0.25 * (Q((50 + d) / sigma) - Q((150 + d) / sigma)) +
+                            0.25 * (Q((50 - d) / sigma) - Q((150 - d) / sigma));
+    const double ber = point["detectors"][0]["ber"];
+    // Six standard errors of 262144 bits.
+    EXPECT_NEAR(ber, expected, 6 * std::sqrt(expected * (1 - expected) / 262144)) << expected;
+}
+
+// ---------------------------------------------------------------------------
+// A temporary file left by a run killed outright (kill -9) is in no later
+// run's way, whatever its process number: the shell's own number, kept by
+// exec, is the one a temporary name made of the process number would take.
+
+TEST_F(Pr4ber, WritesPastTheTemporaryFileOfARunKilledOutright) {
+    const std::string command = "touch " + Path(".run.tmp$$.csv") + " " + Path(".run.tmp$$.json") + "; exec " +
+                                PR4BER_PROGRAM + " --snr 14 --max-bits 1e4 --threads 1 --quiet --csv " +
+                                Path("run.csv") + " --json " + Path("run.json");
+    const child_process::Outcome run = child_process::Run("/bin/bash", {"-c", command});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Lines(ReadFile(Path("run.csv"))).size(), 1u + 3);
+    EXPECT_EQ(json::parse(ReadFile(Path("run.json")))["complete"], true);
+    // The stale files are left alone (they are not this run's), and this
+    // run's own temporary files are gone.
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files.size(), 4u) << testing::PrintToString(files);
+    EXPECT_TRUE(files[0].starts_with(".run.tmp") && files[1].starts_with(".run.tmp"));
+    EXPECT_EQ(std::vector<std::string>(files.begin() + 2, files.end()), (std::vector<std::string>{"run.csv", "run.json"}));
+    // Written for the user to read as any new file of theirs, not for the owner alone.
+    struct stat status {};
+    ASSERT_EQ(::stat(Path("run.csv").c_str(), &status), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+}
+
+// ---------------------------------------------------------------------------
+// Settings from a newer pr4ber are read, with a line saying so.
+
+TEST_F(Pr4ber, SaysSoWhenTheConfigComesFromANewerVersion) {
+    std::ofstream(Path("new.json")) << R"({"program": "pr4ber", "version": "99.0.0", "settings": {"snr_db": [14], "max_bits": 1e4, "threads": 1}})";
+    const child_process::Outcome run = Run({"--config", Path("new.json"), "--quiet"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "pr4ber: warning: --config " + Path("new.json") +
+                           " was written by pr4ber 99.0.0, newer than this " PROJECT_VERSION
+                           "; its settings are read as this version knows them\n");
+}
+
+// ---------------------------------------------------------------------------
+// What the machine cannot serve: threads far beyond its cores are cut to a
+// few a core, saying so; a plot larger than its memory is refused before
+// the run; and memory that runs out says what was being done.
+
+TEST_F(Pr4ber, RunsNoMoreThreadsThanTheCoresCanServe) {
+    const child_process::Outcome run =
+        child_process::Run("/usr/bin/taskset", {"-c", "0", PR4BER_PROGRAM, "--snr", "14", "--max-bits", "65536",
+                                                "--threads", "1024", "--json", Path("t.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "pr4ber: 1024 threads asked for, on 1 core: running 4, as more would only wait for a core "
+                       "(the counts are the same)\n");
+    const json document = json::parse(ReadFile(Path("t.json")));
+    EXPECT_EQ(document["threads_used"], 4);
+    EXPECT_EQ(document["settings"]["threads"], 1024);
+}
+
+TEST_F(Pr4ber, RefusesAPlotLargerThanTheMemoryCanHold) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps terabytes of shadow memory, which no limit of the address space admits";
+#endif
+    child_process::Options options;
+    options.AddressSpaceLimit = std::uint64_t{1} << 30;
+    const child_process::Outcome run = Run({"--snr", "14", "--max-bits", "1e4", "--plot-size", "10000x10000",
+                                            "--events-plot", Path("why.png")},
+                                           options);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_NE(run.Err.find("--plot-size 10000x10000: the events plot's 15000x15000 pixels need 900 MB"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(Pr4ber, RefusesASettingsFileLargerThanAnySettingsBeforeItRunsOutOfMemory) {
+    // Forty megabytes of SNR points, which a quarter of a gigabyte cannot
+    // hold parsed: they are refused as they are read.
+    {
+        std::ofstream file(Path("huge.json"));
+        file << R"({"snr_db": [14)";
+        for (int i = 0; i < 13'000'000; ++i) file << ",14";
+        file << "]}";
+    }
+    const child_process::Outcome run = Run({"--config", Path("huge.json")});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err, "pr4ber: --config " + Path("huge.json") +
+                           ": holds more than 100000 values besides its results, which no settings file does\n");
+    EXPECT_EQ(run.Out, "");
+}
+
+// ---------------------------------------------------------------------------
+// --max-time is the point's, all its detectors together, by importance
+// sampling too.
+
+TEST_F(Pr4ber, KeepsAPointOfImportanceSamplingWithinItsTime) {
+    const child_process::Outcome run =
+        Run({"--snr", "22", "--method", "importance", "--detectors", "threshold,viterbi", "--precision", "0.0001",
+             "--max-time", "2", "--threads", "2", "--quiet", "--json", Path("is.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const json point = json::parse(ReadFile(Path("is.json")))["results"][0];
+    EXPECT_EQ(point["stop"], "time");
+    // Each detector's run took a turn of the two seconds; the second one's
+    // last batch may end after them.
+    EXPECT_LT(point["seconds"].get<double>(), 3.5);
+    EXPECT_EQ(point["detectors"][0]["stop"], "time");
+    EXPECT_EQ(point["detectors"][1]["stop"], "time");
 }
 
 }  // namespace

@@ -28,19 +28,17 @@ struct EndAtOnce {
 class TemporaryFileAtTheEnd : public ScratchFolderTest, public testing::WithParamInterface<EndAtOnce> {};
 
 TEST_P(TemporaryFileAtTheEnd, IsRemoved) {
-    const std::string path = Path(".curves.tmp1234.png");
     const EndAtOnce& end = GetParam();
     EXPECT_EXIT(
         {
             InstallStopHandlers();
             if (end.duringTheRun) LetSignalsStopTheRun();
-            const TemporaryFile mark(path);
-            ::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+            const TemporaryFile temporary(Path("curves.png"));
+            if (temporary.Descriptor() < 0 || !std::filesystem::exists(temporary.Path())) std::exit(5);
             for (const int signal : end.signals) ::raise(signal);
-            std::exit(std::filesystem::exists(path) ? 3 : 4);  // the program did not end
+            std::exit(std::filesystem::exists(temporary.Path()) ? 3 : 4);  // the program did not end
         },
         testing::ExitedWithCode(128 + end.signals.back()), "");
-    EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(Files().empty());
 }
 

@@ -40,6 +40,12 @@ struct Options {
     // beyond it fails (EFBIG) once SIGXFSZ is ignored, as one beyond a full
     // disk does (ENOSPC).
     std::uint64_t FileSizeLimit = 0;
+    // The most memory the child may map, in bytes (0: no limit), as a
+    // machine short of memory or `ulimit -v` would leave it.
+    std::uint64_t AddressSpaceLimit = 0;
+    // A file standard output goes to instead of a pipe (/dev/full, say);
+    // nothing of it is collected.
+    std::string StdoutPath;
     double TimeoutSeconds = 240;
 };
 
@@ -67,9 +73,19 @@ inline Outcome Run(const std::string& program, const std::vector<std::string>& a
             const rlimit limit{options.FileSizeLimit, options.FileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.AddressSpaceLimit > 0) {
+            const rlimit limit{options.AddressSpaceLimit, options.AddressSpaceLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         const int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, 0);
-        ::dup2(out[1], 1);
+        if (options.StdoutPath.empty()) {
+            ::dup2(out[1], 1);
+        } else {
+            const int file = ::open(options.StdoutPath.c_str(), O_WRONLY);
+            ::dup2(file, 1);
+            ::close(file);
+        }
         ::dup2(err[1], 2);
         for (int fd : {null, out[0], out[1], err[0], err[1]}) ::close(fd);
         ::execv(argv[0], argv.data());
@@ -77,7 +93,7 @@ inline Outcome Run(const std::string& program, const std::vector<std::string>& a
     }
     ::close(out[1]);
     ::close(err[1]);
-    if (options.CloseStdout) {
+    if (options.CloseStdout || !options.StdoutPath.empty()) {
         ::close(out[0]);
         out[0] = -1;
     }
@@ -86,7 +102,7 @@ inline Outcome Run(const std::string& program, const std::vector<std::string>& a
         std::chrono::steady_clock::now() + std::chrono::duration<double>(options.TimeoutSeconds);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&outcome.Out, &outcome.Err};
-    int open = options.CloseStdout ? 1 : 2;
+    int open = out[0] < 0 ? 1 : 2;
     while (open > 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
