@@ -552,9 +552,6 @@ TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheMatchedFilterBound
             ASSERT_EQ(row.size(), 35u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[22], "pr4");
             EXPECT_EQ(row[23], "1 0 -1");
-}
-
-            ASSERT_EQ(row.size(), 35u) << csv[1 + 3 * p + d];
             EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 17),
                       (std::vector<std::string>{"lorentzian", "2.5", "9", "0.02"}));
             EXPECT_NEAR(std::stod(row[17]), enhancement, 1e-9);
@@ -705,9 +702,6 @@ TEST_F(Pr4ber, ImportanceSamplingWritesItsEstimatesAndRepeatsThemFromItsFile) {
             ASSERT_EQ(row.size(), 35u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[22], "pr4");
             EXPECT_EQ(row[23], "1 0 -1");
-}
-
-            ASSERT_EQ(row.size(), 35u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[2], detectors[d]);
             EXPECT_EQ(row[3], std::to_string(bits));
             EXPECT_EQ(row[4], std::to_string(det["errors"].get<std::uint64_t>()));
