@@ -319,7 +319,7 @@ RunSettings ReadRunConfig(const std::string& path, std::string* warning) {
     const std::string file = "--config " + Excerpt(path);
     const std::string text = ReadInputFile(file, path);
     json document;
-    // The keys seen in each object open at the moment, outermost first.
+    // The keys seen in each object open at the moment, by its depth.
     std::vector<std::set<std::string>> keys;
     // The top-level key being read, and the values kept so far.
     std::string top;
@@ -331,20 +331,25 @@ RunSettings ReadRunConfig(const std::string& path, std::string* warning) {
             throw UsageError(file + ": nested deeper than " + std::to_string(MaxConfigDepth) +
                              " levels, which no settings file is");
         }
-        if (event == json::parse_event_t::object_start) keys.emplace_back();
-        if (event == json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+        // By depth, not by the object's end: the parser reports no end of an
+        // object that it leaves out (a results file's results).
+        if (event == json::parse_event_t::object_start) {
+            keys.resize(static_cast<std::size_t>(depth) + 1);
+            keys[static_cast<std::size_t>(depth)].clear();
+        }
         if (event == json::parse_event_t::key) {
             const std::string key = parsed.get<std::string>();
-            if (keys.size() == 1) top = key;
-            if (!keys.empty() && !keys.back().insert(key).second) {
+            if (depth == 1) top = key;
+            // A results file's results are not read back: left out as they
+            // are parsed (the parser keeps nothing below a key refused here),
+            // so that a long run's file costs no memory.
+            if (top == "results" && depth > 1) return true;
+            if (depth >= 1 && !keys[static_cast<std::size_t>(depth) - 1].insert(key).second) {
                 // The parser would keep one of the two silently.
                 throw UsageError(file + ": the setting " + Quoted(key) + " is given twice");
             }
         }
-        // A results file's results are not read back: left out as they are
-        // parsed (the parser keeps nothing below a key refused here), so
-        // that a long run's file costs no memory.
-        if (top == "results") return !(event == json::parse_event_t::key && keys.size() == 1);
+        if (top == "results") return !(event == json::parse_event_t::key && depth == 1);
         if (event == json::parse_event_t::value && ++kept > MaxConfigValues) {
             // More than any settings hold: a file this size would only be
             // parsed into memory to be refused.

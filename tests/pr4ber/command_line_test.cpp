@@ -839,7 +839,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, Pr4berStopSignals, testing::Values(SIGINT, SIG
 // ---------------------------------------------------------------------------
 // A full disk: a file that cannot be written whole is not written at all,
 // the earlier file of that name stays as it was, the others are written, and
-// the exit code says so. The disk fills at 4096 bytes (a limit on the size
+// the exit code says so. The disk fills at 8192 bytes (a limit on the size
 // of the files pr4ber writes, which needs no mount): the CSV fits, the JSON
 // and every kind of plot do not.
 
@@ -849,7 +849,7 @@ TEST_P(Pr4berFullDisk, KeepsTheEarlierFileAndSaysWhy) {
     const std::string option = GetParam()[0], name = GetParam()[1];
     std::ofstream(Path(name)) << "the earlier file\n";
     child_process::Options options;
-    options.FileSizeLimit = 4096;
+    options.FileSizeLimit = 8192;
     const child_process::Outcome run = Run({"--snr", "14:20:1", "--max-bits", "1e4", "--threads", "1", "--quiet",
                                             "--csv", Path("run.csv"), option, Path(name)},
                                            options);
@@ -973,7 +973,7 @@ TEST_F(Pr4ber, LeavesOutFormulasThatGiveMoreThanTheChanceLevel) {
     ASSERT_EQ(csv.size(), 1u + 2 * 3);
     for (std::size_t i = 1; i < csv.size(); ++i) {
         const std::vector<std::string> row = Split(csv[i], ',', false);
-        ASSERT_EQ(row.size(), 23u) << csv[i];
+        ASSERT_EQ(row.size(), 35u) << csv[i];
         // A counted rate's interval may reach 1; a formula stays at or below 0.5.
         for (const std::size_t cell : {6u, 7u, 8u}) EXPECT_LE(std::stod(row[cell]), 1) << csv[i];
         for (const std::size_t cell : {9u, 19u, 20u, 21u}) {
