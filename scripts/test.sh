@@ -16,7 +16,11 @@ run_build() {
     say "Building ($name)"
     cmake --build "build/$name" --parallel "$jobs"
     say "Running the tests ($name)"
-    ctest --test-dir "build/$name" --output-on-failure --parallel "$jobs"
+    ctest --test-dir "build/$name" --output-on-failure --parallel "$jobs" --label-exclude windows
+    # The real windows wait on the scope's pace, each on a display of its
+    # own: together, and alone, since other tests' load upsets their timing.
+    say "Running the window tests ($name)"
+    ctest --test-dir "build/$name" --output-on-failure --parallel 8 --label-regex windows
 }
 
 run_build release -DCMAKE_BUILD_TYPE=Release
