@@ -4,6 +4,7 @@
 #include "measure/plot_explorer.h"
 #include "measure/remembered.h"
 #include "measure/sweep_form.h"
+#include "measure/wording.h"
 #include "results/csv_file.h"
 #include "results/format.h"
 #include "results/json_file.h"
@@ -64,8 +65,6 @@ const char* const SaveFilters[] = {
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 QString Decibels(double snrDb) { return Text(Shortest(snrDb)) + " dB"; }
-
-QString Thousands(std::uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
 
 // What a theory column holds on this channel, for its header: the Viterbi
 // detector's is a bound, not its rate.

@@ -6,6 +6,7 @@
 #include "measure/eye_generator.h"
 #include "measure/plot_explorer.h"
 #include "measure/remembered.h"
+#include "measure/wording.h"
 #include "results/plots/plot_style.h"
 
 #include <QApplication>
@@ -116,8 +117,6 @@ QCPTextElement* Title(QCustomPlot* plot) {
     plot->plotLayout()->addElement(0, 0, title);
     return title;
 }
-
-QString Thousands(std::uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
 
 }  // namespace
 
