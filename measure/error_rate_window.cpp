@@ -236,6 +236,16 @@ ErrorRateWindow::ErrorRateWindow(ChannelFault fault, QWidget* parent) : QWidget(
     layout->addWidget(Tabs, 1);
 
     connect(Form, &SweepForm::Changed, this, &ErrorRateWindow::UpdateButtons);
+    // Until the first run the empty plot follows the form: its theory is
+    // that of the channel and target chosen.
+    connect(Form, &SweepForm::Changed, this, [this] {
+        if (measurement_.Running() || !measurement_.Result().Points.empty() || !references_.empty() || !Form->Settings()) {
+            return;
+        }
+        SweepResult empty;
+        empty.Settings = *Form->Settings();
+        DrawErrorRates(*Plot, empty);
+    });
     connect(RunButton, &QPushButton::clicked, this, &ErrorRateWindow::Start);
     connect(StopButton, &QPushButton::clicked, this, &ErrorRateWindow::Stop);
     connect(SaveButton, &QPushButton::clicked, this, &ErrorRateWindow::ChooseFileAndSave);

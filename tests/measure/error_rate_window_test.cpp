@@ -296,6 +296,13 @@ TEST(ErrorRateWindow, AnotherTargetGreysOutThePr4OnlyDetectorsAndPr4GivesThemBac
     ASSERT_TRUE(form->Settings().has_value());
     EXPECT_TRUE(window.RunButton->isEnabled());
     EXPECT_EQ(form->Pr4Detectors(), (std::array<bool, DetectorKinds>{true, false, true}));
+    // Before any run the empty plot follows the form: the Viterbi detector
+    // alone, with the target's union bound.
+    QStringList curves;
+    for (int i = 0; i < window.Plot->graphCount(); ++i) curves << window.Plot->graph(i)->name();
+    ASSERT_EQ(curves.size(), 2) << curves.join("; ").toStdString();
+    EXPECT_EQ(curves[0], "Viterbi");
+    EXPECT_TRUE(curves[1].contains("union bound over the error events of e2pr4")) << curves[1].toStdString();
     // Unchecked by the person, the Viterbi box leaves no detector to run.
     form->Detectors[2]->setChecked(false);
     EXPECT_FALSE(form->Settings().has_value());
@@ -314,6 +321,17 @@ TEST(ErrorRateWindow, AnotherTargetGreysOutThePr4OnlyDetectorsAndPr4GivesThemBac
     EXPECT_EQ(form->Settings()->Engine.Detectors, (std::array<bool, DetectorKinds>{true, false, true}));
     EXPECT_EQ(form->Settings()->Engine.ViterbiDelay, EngineSettings().ViterbiDelay);
     EXPECT_FALSE(form->ChooseTarget("epr5"));
+}
+
+// The target's choice beside the detectors keeps the form within the
+// window's least width, whatever the target and the channel.
+TEST(ErrorRateWindow, TheTargetKeepsTheFormWithinTheLeastWidth) {
+    ErrorRateWindow window(ChannelFault::Lorentzian);
+    for (const char* name : {"pr4", "e2pr4", "gpr:6"}) {
+        ASSERT_TRUE(window.Form->ChooseTarget(name));
+        EXPECT_LE(window.Form->minimumSizeHint().width(), ErrorRateWindow::LeastWidth - 20) << name;
+        EXPECT_LE(window.minimumSizeHint().width(), ErrorRateWindow::LeastWidth) << name;
+    }
 }
 
 // ---------------------------------------------------------------------------
