@@ -132,7 +132,10 @@ TEST(ErrorEvents, DefaultDelaysLeaveTheUnmergedPathsATenth) {
 }
 
 // The counted rate of each fixed target against its union bound, at two
-// noise levels where the bound gives 2e-4 and 2e-5, 300 errors each.
+// noise levels where the bound gives 2e-4 and 5e-5, 300 errors each or
+// more (the counts came to 0.89 to 0.99 times the bound). The lower point
+// costs the most bits: at 5e-5 rather than 2e-5 the test takes half the
+// time, which the sanitizer build, several times slower, needs.
 TEST(ErrorEvents, CountedRatesFollowTheUnionBound) {
     for (const char* name : {"epr4", "e2pr4"}) {
         const Target t = Named(name);
@@ -144,7 +147,7 @@ TEST(ErrorEvents, CountedRatesFollowTheUnionBound) {
         settings.TargetErrors = 600;
         settings.MaxBits = 100'000'000;
         Engine engine(settings);
-        for (double bound : {2e-4, 2e-5}) {
+        for (double bound : {2e-4, 5e-5}) {
             double low = 1e-2, high = 1e3;
             for (int i = 0; i < 80; ++i) {
                 const double mid = std::sqrt(low * high);
