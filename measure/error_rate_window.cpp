@@ -1,5 +1,6 @@
 #include "measure/error_rate_window.h"
 
+#include "channel/target.h"
 #include "measure/place_beside.h"
 #include "measure/plot_explorer.h"
 #include "measure/remembered.h"
@@ -82,6 +83,15 @@ QString ColumnTitle(const ResultTable::Column& column, std::size_t group, const 
                     const EngineSettings& settings) {
     if (column.Title == "theory" && group >= 1 && group <= kinds.size()) return TheoryTitle(kinds[group - 1], settings);
     return Text(column.Title);
+}
+
+// A group's title in the window: the table's own, but the Viterbi
+// detector's names its target where it is not PR4, the running row's too.
+QString GroupTitle(const ResultTable::Group& group, std::size_t index, const std::vector<DetectorKind>& kinds,
+                   const EngineSettings& settings) {
+    const bool viterbi = index >= 1 && index <= kinds.size() && kinds[index - 1] == DetectorKind::Viterbi;
+    if (viterbi && !settings.PrTarget.IsPr4()) return Text(group.Title + ", " + TargetName(settings.PrTarget));
+    return Text(group.Title);
 }
 
 // The running row's cells are grey and slanted; the row of a point cut short
@@ -225,6 +235,16 @@ ErrorRateWindow::ErrorRateWindow(ChannelFault fault, QWidget* parent) : QWidget(
     layout->addWidget(Tabs, 1);
 
     connect(Form, &SweepForm::Changed, this, &ErrorRateWindow::UpdateButtons);
+    // Until the first run the empty plot follows the form: its theory is
+    // that of the channel and target chosen.
+    connect(Form, &SweepForm::Changed, this, [this] {
+        if (measurement_.Running() || !measurement_.Result().Points.empty() || !references_.empty() || !Form->Settings()) {
+            return;
+        }
+        SweepResult empty;
+        empty.Settings = *Form->Settings();
+        DrawErrorRates(*Plot, empty);
+    });
     connect(RunButton, &QPushButton::clicked, this, &ErrorRateWindow::Start);
     connect(StopButton, &QPushButton::clicked, this, &ErrorRateWindow::Stop);
     connect(SaveButton, &QPushButton::clicked, this, &ErrorRateWindow::ChooseFileAndSave);
@@ -407,7 +427,7 @@ void ErrorRateWindow::FillTable(const SweepResult& shown, bool lastUnderWay) {
     for (std::size_t g = 0; g < table.Groups().size(); ++g) {
         const ResultTable::Group& group = table.Groups()[g];
         for (std::size_t c = 0; c < group.Columns.size(); ++c, ++column) {
-            auto* header = new QTableWidgetItem((c == 0 ? Text(group.Title) : QString()) + "\n" +
+            auto* header = new QTableWidgetItem((c == 0 ? GroupTitle(group, g, kinds, shown.Settings.Engine) : QString()) + "\n" +
                                                 ColumnTitle(group.Columns[c], g, kinds, shown.Settings.Engine));
             if (g >= 1 && g <= kinds.size()) {
                 header->setForeground(DetectorColour(kinds[g - 1]));
@@ -459,7 +479,7 @@ QString ErrorRateWindow::TableText() const {
         const ResultTable::Group& group = table.Groups()[g];
         for (const ResultTable::Column& c : group.Columns) {
             const QString title = ColumnTitle(c, g, kinds, settings.Engine);
-            titles << (g >= 1 && g <= detectorGroups ? Text(group.Title) + " " + title : title);
+            titles << (g >= 1 && g <= detectorGroups ? GroupTitle(group, g, kinds, settings.Engine) + " " + title : title);
         }
     }
     QString text = titles.join('\t') + '\n';
@@ -703,8 +723,9 @@ void ErrorRateWindow::Remember() const {
     settings->setValue("step", Form->Step->text());
     settings->setValue("errors", Form->Errors->text());
     settings->setValue("bits", Form->Bits->text());
+    // The boxes as they stand for PR4, at which the window opens.
     QStringList detectors;
-    for (int d = 0; d < DetectorKinds; ++d) detectors << (Form->Detectors[std::size_t(d)]->isChecked() ? "1" : "0");
+    for (bool chosen : Form->Pr4Detectors()) detectors << (chosen ? "1" : "0");
     settings->setValue("detectors", detectors.join(','));
 }
 

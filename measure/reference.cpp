@@ -1,5 +1,6 @@
 #include "measure/reference.h"
 
+#include "channel/target.h"
 #include "results/format.h"
 #include "results/json_file.h"
 #include "results/plots/plot_style.h"
@@ -19,6 +20,7 @@ std::string Label(const RunSettings& s) {
     const EngineSettings& e = s.Engine;
     std::string label = e.Channel.Lorentzian() ? NameChannel(e.Channel) : "ideal";
     if (e.Faults.Any()) label += ", " + DescribeFaults(e.Faults);
+    if (!e.PrTarget.IsPr4()) label += ", target " + TargetName(e.PrTarget);
     label += ", " + Shortest(s.SnrDb.front()) + "-" + Shortest(s.SnrDb.back()) + " dB";
     label += e.Precision > 0 ? ", +-" + Shortest(100 * e.Precision) + "%" : ", " + std::to_string(e.TargetErrors) + " errors";
     return label;

@@ -1,5 +1,6 @@
 #include "measure/sweep_form.h"
 
+#include "channel/target.h"
 #include "results/format.h"
 #include "results/rules.h"
 
@@ -45,6 +46,22 @@ QLineEdit* NumberField(const QString& text) {
 
 // The name the checks of a lone value go by (see Check).
 const std::string Value = "value";
+
+// The targets offered, by pr4ber's names, PR4 first.
+const char* const TargetNames[] = {"pr4", "epr4", "e2pr4", "gpr:3", "gpr:4", "gpr:5", "gpr:6"};
+
+QString TargetItem(const Target& target) {
+    switch (target.Kind) {
+    case TargetKind::Pr4: return "PR4, " + QString::fromStdString(TargetPolynomial(target));
+    case TargetKind::Epr4: return "EPR4, " + QString::fromStdString(TargetPolynomial(target));
+    case TargetKind::E2pr4: return QString("E%1PR4, ").arg(QChar(0x00b2)) + QString::fromStdString(TargetPolynomial(target));
+    case TargetKind::Designed: return QString("Designed, %1 taps").arg(target.Taps.size());
+    }
+    return {};
+}
+
+const char* const Pr4OnlyTip =
+    "The sliding window and the fixed threshold decide PR4's levels only: choose the PR4 target to use them.";
 
 }  // namespace
 
@@ -130,7 +147,15 @@ SweepForm::SweepForm(ChannelFault fault, QWidget* parent) : QWidget(parent) {
     auto* detectors = new QHBoxLayout;
     detectors->addWidget(new QLabel("Detectors"));
     detectors->addWidget(DetectorBox);
-    AddRow(rows, detectors, {{"detectors", DetectorBox}});
+    detectors->addSpacing(8);
+    // The levels the Viterbi detector decides: those of the ideal channel,
+    // or those the Lorentzian channel's equaliser shapes the readback to.
+    TargetChoice = new QComboBox;
+    for (const char* name : TargetNames) TargetChoice->addItem(TargetItem(*ParseTarget(name)), QString(name));
+    TargetChoice->setToolTip("The target of the Viterbi detector, and the levels of the ideal channel; a designed "
+                             "target is computed with the equaliser for the Lorentzian channel at each point");
+    labelled(detectors, "Tar&get", TargetChoice, "");
+    AddRow(rows, detectors, {{"detectors", DetectorBox}, {"target", TargetChoice}});
 
     // The items follow the scope's Channel menu, in the order of ChannelFault.
     Fault = new QComboBox;
@@ -166,6 +191,10 @@ SweepForm::SweepForm(ChannelFault fault, QWidget* parent) : QWidget(parent) {
         connect(field, &QLineEdit::textChanged, this, &SweepForm::Check);
     }
     connect(Fault, &QComboBox::currentIndexChanged, this, [this] { ShowFaultParameters(); });
+    connect(TargetChoice, &QComboBox::currentIndexChanged, this, [this] {
+        ShowTargetsDetectors();
+        Check();
+    });
     ChooseFault(fault);
     ShowFaultParameters();  // also when the fault was already the chosen one
 }
@@ -188,6 +217,41 @@ QString SweepForm::Refusal(const QWidget* field) const {
 }
 
 void SweepForm::ChooseFault(ChannelFault fault) { Fault->setCurrentIndex(static_cast<int>(fault)); }
+
+bool SweepForm::ChooseTarget(const std::string& name) {
+    const int index = TargetChoice->findData(QString::fromStdString(name));
+    if (index < 0) return false;
+    TargetChoice->setCurrentIndex(index);
+    return true;
+}
+
+std::array<bool, DetectorKinds> SweepForm::Pr4Detectors() const {
+    std::array<bool, DetectorKinds> chosen{};
+    for (int d = 0; d < DetectorKinds; ++d) chosen[d] = Detectors[d]->isChecked();
+    if (pr4Detectors_) {
+        for (int d = 0; d < DetectorKinds; ++d) {
+            if (d != static_cast<int>(DetectorKind::Viterbi)) chosen[d] = (*pr4Detectors_)[d];
+        }
+    }
+    return chosen;
+}
+
+void SweepForm::ShowTargetsDetectors() {
+    const bool pr4 = TargetChoice->currentIndex() == 0;
+    if (!pr4 && !pr4Detectors_) {
+        // As pr4ber does for another target unless told: its Viterbi detector alone.
+        pr4Detectors_ = Pr4Detectors();
+        Detectors[static_cast<int>(DetectorKind::Viterbi)]->setChecked(true);
+    }
+    for (int d = 0; d < DetectorKinds; ++d) {
+        if (d == static_cast<int>(DetectorKind::Viterbi)) continue;
+        QCheckBox* box = Detectors[d];
+        box->setEnabled(pr4);
+        box->setToolTip(pr4 ? QString() : Pr4OnlyTip);
+        box->setChecked(pr4 ? (pr4Detectors_ ? (*pr4Detectors_)[d] : box->isChecked()) : false);
+    }
+    if (pr4) pr4Detectors_.reset();
+}
 
 void SweepForm::ShowFaultParameters() {
     const auto fault = static_cast<ChannelFault>(Fault->currentIndex());
@@ -260,11 +324,32 @@ void SweepForm::Check() {
         }
     }
 
+    // Another target has its own decision delay, as pr4ber gives it.
+    const Target target = *ParseTarget(TargetChoice->currentData().toString().toStdString());
+    const auto aim = [&](EngineSettings& e) {
+        e.PrTarget = target;
+        if (!target.IsPr4()) e.ViterbiDelay = DefaultViterbiDelay(target);
+    };
+    aim(s.Engine);
     for (int d = 0; d < DetectorKinds; ++d) s.Engine.Detectors[d] = Detectors[d]->isChecked();
-    check(DetectorBox, "--detectors", [&](RunSettings& r) { r.Engine.Detectors = s.Engine.Detectors; });
+    check(DetectorBox, "--detectors", [&](RunSettings& r) {
+        aim(r.Engine);
+        // Whether the channel suits the target is the target's field's refusal.
+        if (target.Designed()) r.Engine.Channel.Model = ChannelModel::Lorentzian;
+        r.Engine.Detectors = s.Engine.Detectors;
+    });
 
     const auto fault = static_cast<ChannelFault>(Fault->currentIndex());
     const EngineSettings preset = ChannelPreset(fault);
+    // The target on the chosen channel, with its fault as the scope gives
+    // it: a designed target needs the Lorentzian channel, and the sampling
+    // phase is PR4's.
+    check(TargetChoice, "--target", [&](RunSettings& r) {
+        aim(r.Engine);
+        r.Engine.Detectors = {false, false, true};
+        r.Engine.Faults = preset.Faults;
+        r.Engine.Channel = preset.Channel;
+    });
     s.Engine.Faults = preset.Faults;
     s.Engine.Channel = preset.Channel;
     const std::vector<Parameter> parameters = ParametersOf(fault);

@@ -1,6 +1,7 @@
 // The settings of a sweep as a person types them: the SNR range, the
 // detectors, the channel (its fault, or the Lorentzian channel) with its
-// parameters, and the errors and bits per point. Every field is checked as it changes, by pr4ber's own rules; a
+// parameters, the target the Viterbi detector decides, and the errors and
+// bits per point. Every field is checked as it changes, by pr4ber's own rules; a
 // refusal shows next to its field, and there are no settings to run until
 // every field is right. A refused field is framed in red, and the refusal
 // is written under its row.
@@ -15,6 +16,7 @@
 #include <map>
 #include <utility>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -39,6 +41,13 @@ public:
     QString Refusal(const QWidget* field) const;
     // Chooses a channel, with the parameters the scope's Channel menu gives it.
     void ChooseFault(ChannelFault fault);
+    // Chooses a target by pr4ber's name of it ("epr4", "gpr:5"); false for a
+    // name it does not know.
+    bool ChooseTarget(const std::string& name);
+    // The detectors' boxes as they stand for PR4: those that decide PR4's
+    // levels only as the person left them, while another target holds them
+    // unchecked.
+    std::array<bool, DetectorKinds> Pr4Detectors() const;
 
     // The fields.
     QLineEdit* From;
@@ -48,6 +57,7 @@ public:
     QWidget* DetectorBox;  // the three check boxes, the field of their refusal
     QComboBox* Fault;
     std::array<QLineEdit*, 3> FaultParameters;  // as many shown as the channel has
+    QComboBox* TargetChoice;  // PR4, EPR4, E2PR4, then designed targets of 3 to 6 taps
     QLineEdit* Errors;
     QLineEdit* Bits;
 
@@ -77,6 +87,9 @@ private:
     };
     void AddRow(QVBoxLayout* rows, QHBoxLayout* fields, std::vector<std::pair<QString, const QWidget*>> named);
     void ShowFaultParameters();
+    // Greys out the detectors that decide PR4's levels only while another
+    // target is chosen, and gives back what they were when PR4 returns.
+    void ShowTargetsDetectors();
     void Check();
 
     std::vector<Row> rows_;
@@ -84,5 +97,8 @@ private:
     std::array<QLabel*, 3> parameterLabels_;
     std::array<QLabel*, 3> parameterUnits_;
     QLabel* other_;  // a refusal that no single field answers for
+    // The PR4-only detectors' boxes as the person left them, while another
+    // target holds them unchecked.
+    std::optional<std::array<bool, DetectorKinds>> pr4Detectors_;
     std::optional<RunSettings> settings_;
 };

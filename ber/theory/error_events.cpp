@@ -159,6 +159,30 @@ std::vector<ErrorEvent> DominantDataEvents(const EventSearch& search, int count)
     return merged;
 }
 
+std::vector<ExpectedPattern> ExpectedPatterns(const EventSearch& search, double sigma) {
+    std::vector<ExpectedPattern> expected;
+    for (const ErrorEvent& e : search.Events) {
+        if (e.BitErrors == 0) continue;
+        const double perBit = e.Multiplicity * GaussianQ(e.Distance / (2 * sigma));
+        auto same = std::find_if(expected.begin(), expected.end(),
+                                 [&](const ExpectedPattern& p) { return p.Pattern == e.DataPattern; });
+        if (same == expected.end()) {
+            expected.push_back({e.DataPattern, e.Distance, e.Multiplicity, perBit});
+            continue;
+        }
+        same->PerBit += perBit;
+        if (std::fabs(same->Distance - e.Distance) <= 1e-6 * e.Distance) {
+            same->Multiplicity += e.Multiplicity;
+        } else if (e.Distance < same->Distance) {
+            same->Distance = e.Distance;
+            same->Multiplicity = e.Multiplicity;
+        }
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const ExpectedPattern& a, const ExpectedPattern& b) { return a.PerBit > b.PerBit; });
+    return expected;
+}
+
 double UnmergedBer(const Target& target, int delay, double sigma) {
     // Paths of delay + 1 places, open at the end: the detector decides the
     // first place's data bit, wrong on such a path, before it closes. Those

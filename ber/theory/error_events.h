@@ -57,6 +57,19 @@ double UnionBoundBer(const EventSearch& search, double sigma);
 // counter sees.
 std::vector<ErrorEvent> DominantDataEvents(const EventSearch& search, int count);
 
+// What the union bound expects an error counter to see at noise sigma:
+// each data-error pattern ("101", as the counter writes it) with the events
+// of it expected per bit, summed over the error events that give it at every
+// distance found, the likeliest first. Its share among them is the share of
+// the counted events the search predicts for it.
+struct ExpectedPattern {
+    std::string Pattern;
+    double Distance = 0;      // the least of the events that give it
+    double Multiplicity = 0;  // of the events at that distance
+    double PerBit = 0;
+};
+std::vector<ExpectedPattern> ExpectedPatterns(const EventSearch& search, double sigma);
+
 // Paths still unmerged after `delay` steps, which the detector decides on
 // before they close: the rate they add, bounded as the events' union bound
 // is, over the paths' distance so far.

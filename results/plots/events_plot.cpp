@@ -1,6 +1,8 @@
 #include "results/plots/events_plot.h"
 
+#include "ber/theory/error_events.h"
 #include "ber/theory/theory.h"
+#include "channel/target.h"
 #include "results/format.h"
 #include "results/plots/plot_style.h"
 
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,11 +38,10 @@ QString Count(std::uint64_t n) {
 
 // A pattern as a coding theorist writes it: a run of more than four 0s as
 // a power, 10⁸1 for 1000000001.
-QString Pattern(PatternKey key) {
+QString Pattern(const std::string& text) {
     static const QChar Superscripts[] = {QChar(0x2070), QChar(0x00b9), QChar(0x00b2), QChar(0x00b3),
                                          QChar(0x2074), QChar(0x2075), QChar(0x2076), QChar(0x2077),
                                          QChar(0x2078), QChar(0x2079)};
-    const std::string text = PatternText(key);
     QString shown;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t run = 0;
@@ -53,6 +55,61 @@ QString Pattern(PatternKey key) {
         }
     }
     return shown;
+}
+
+QString Pattern(PatternKey key) { return Pattern(PatternText(key)); }
+
+// What the error-event search of another target than PR4 predicts at the
+// point: the patterns of the Viterbi detector's events and how often each
+// comes, from the events' distances and multiplicities and the noise at the
+// detector's input.
+struct Prediction {
+    Target Aim;
+    double Sigma = 0;
+    bool Approximated = false;  // the equalised noise and residual ISI taken as white Gaussian
+    EventSearch Search;
+    std::vector<ExpectedPattern> Patterns;
+    double PerBit = 0;  // every pattern's events per bit together
+
+    double Share(const std::string& pattern) const {
+        for (const ExpectedPattern& p : Patterns) {
+            if (p.Pattern == pattern) return p.PerBit / PerBit;
+        }
+        return 0;
+    }
+};
+
+std::optional<Prediction> Predict(const RunSettings& s, const PointResult& point) {
+    const EngineSettings& e = s.Engine;
+    if (e.PrTarget.IsPr4() || !e.Detectors[static_cast<int>(DetectorKind::Viterbi)] || point.Sigma <= 0) {
+        return std::nullopt;
+    }
+    Prediction p;
+    p.Aim = e.PrTarget;
+    p.Sigma = point.Sigma;
+    if (point.Lorentzian) {
+        const Equaliser& design = point.Lorentzian->Design;
+        if (p.Aim.Designed()) p.Aim.Taps = design.TargetTaps;
+        p.Sigma = std::sqrt(point.Sigma * point.Sigma * design.NoiseEnhancement +
+                            design.ResidualIsiRms * design.ResidualIsiRms +
+                            design.JitterNoiseRms * design.JitterNoiseRms);
+        p.Approximated = true;
+    } else if (p.Aim.Designed()) {
+        return std::nullopt;  // no design to predict from
+    }
+    p.Search = SearchErrorEvents(p.Aim);
+    p.Patterns = ExpectedPatterns(p.Search, p.Sigma);
+    for (const ExpectedPattern& x : p.Patterns) p.PerBit += x.PerBit;
+    if (p.Patterns.empty() || !(p.PerBit > 0)) return std::nullopt;
+    return p;
+}
+
+// How many events of `pattern` a detector's counter saw.
+std::uint64_t Counted(const EventSpectrum& e, const std::string& pattern) {
+    for (const auto& [key, count] : e.Patterns.Entries()) {
+        if (PatternText(key) == pattern) return count;
+    }
+    return 0;
 }
 
 QColor Faded(QColor colour) {
@@ -84,7 +141,11 @@ void CaptionAbove(QCustomPlot& plot, QCPAxisRect* rect, const QString& text) {
 // To the right of a rect, where a list of a few short lines takes no height
 // from the panel.
 void CaptionBeside(QCustomPlot& plot, QCPAxisRect* rect, const QString& text) {
-    PanelOf(rect)->addElement(1, 1, Caption(plot, text, Qt::AlignLeft));
+    QCPTextElement* caption = Caption(plot, text, Qt::AlignLeft);
+    // As tall as the rect beside it may grow: a text's own greatest height,
+    // its lines', would hold the whole row, the rect too, to a few lines.
+    caption->setMaximumSize(QWIDGETSIZE_MAX, 100000);
+    PanelOf(rect)->addElement(1, 1, caption);
     PanelOf(rect)->setColumnStretchFactor(1, 0.001);
 }
 
@@ -99,6 +160,9 @@ QCPAxisRect* NewRect(QCustomPlot& plot, QCPLayoutGrid* grid, int row, int column
     auto* rect = new QCPAxisRect(&plot);
     panel->addElement(1, 0, rect);
     panel->setRowSpacing(0);
+    // The row for a caption above stays empty unless one comes: no room of
+    // the rect's for it.
+    panel->setRowStretchFactor(0, 0.001);
     rect->axis(QCPAxis::atLeft)->setScaleType(QCPAxis::stLogarithmic);
     QSharedPointer<QCPAxisTickerLog> ticker(new QCPAxisTickerLog);
     rect->axis(QCPAxis::atLeft)->setTicker(ticker);
@@ -124,7 +188,7 @@ void Decades(QCPAxis* axis, double low, double high) {
 
 // A detector's events by span, with its most frequent patterns named.
 void DrawSpectrum(QCustomPlot& plot, QCPAxisRect* rect, DetectorKind kind,
-                  const PointResult& point) {
+                  const PointResult& point, const Prediction* prediction) {
     const int d = static_cast<int>(kind);
     const EventSpectrum& e = point.Detail.Events[d];
     const std::uint64_t events = e.Events();
@@ -150,10 +214,30 @@ void DrawSpectrum(QCustomPlot& plot, QCPAxisRect* rect, DetectorKind kind,
             most = std::max(most, static_cast<double>(n));
         }
     }
+    double least = 0.5;
+    if (prediction) {
+        // The search's events by the span of their data errors, beside the bars.
+        std::vector<double> bySpan(static_cast<std::size_t>(longest) + 1, 0);
+        for (const ExpectedPattern& p : prediction->Patterns) {
+            if (static_cast<int>(p.Pattern.size()) <= longest) bySpan[p.Pattern.size()] += p.PerBit;
+        }
+        auto* expected = new QCPGraph(x, y);
+        expected->setLineStyle(QCPGraph::lsNone);
+        expected->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black, 1.5), Qt::white, 7));
+        expected->setName("predicted");
+        for (int span = 1; span <= longest; ++span) {
+            const double n = bySpan[static_cast<std::size_t>(span)] * static_cast<double>(point.Bits);
+            if (n < 0.01) continue;
+            expected->addData(span, n);
+            most = std::max(most, n);
+            least = std::min(least, n);
+        }
+    }
     x->setRange(0, longest + 1);
-    x->setLabel("span of the event, first error to last (bits)");
+    x->setLabel(prediction ? "span of the event, first error to last (bits); circles: the search's prediction"
+                           : "span of the event, first error to last (bits)");
     y->setLabel("events");
-    Decades(y, 0.5, 2 * most);
+    Decades(y, least, 2 * most);
 
     QString text = QString("%1\n%2 errors\nin %3 events")
                        .arg(Text(std::string(DetectorTitle(kind))))
@@ -163,10 +247,15 @@ void DrawSpectrum(QCustomPlot& plot, QCPAxisRect* rect, DetectorKind kind,
     QString patterns;
     for (const auto& [key, count] : e.Patterns.Top(NamedPatterns)) {
         patterns +=
-            QString("%1 %2\n").arg(Pattern(key)).arg(Percent(static_cast<double>(count) / events));
+            QString("%1 %2").arg(Pattern(key)).arg(Percent(static_cast<double>(count) / events));
+        if (prediction) patterns += QString(" (%1)").arg(Percent(prediction->Share(PatternText(key))));
+        patterns += '\n';
     }
     CaptionAbove(plot, rect, text);
-    if (!patterns.isEmpty()) CaptionBeside(plot, rect, "most frequent\npatterns\n" + patterns.trimmed());
+    if (!patterns.isEmpty()) {
+        CaptionBeside(plot, rect, QString(prediction ? "most frequent\npatterns\n(predicted)\n" : "most frequent\npatterns\n") +
+                                      patterns.trimmed());
+    }
 }
 
 // Adds a histogram, the share of bits in each bin, as a step line that
@@ -273,6 +362,68 @@ void DrawMargins(QCustomPlot& plot, QCPAxisRect* rect, DetectorKind kind, const 
     CaptionBelow(plot, rect, text);
 }
 
+// Another target's Viterbi detector has no margins to show: in their place
+// its events of each pattern the search predicts to dominate, counted (bars)
+// and predicted (circles), with the search's minimum distance and dominant
+// events.
+constexpr std::size_t PredictedPatterns = 8;
+
+void DrawPrediction(QCustomPlot& plot, QCPAxisRect* rect, const PointResult& point, const Prediction& p,
+                    const DetectorFigures& figures) {
+    const EventSpectrum& e = point.Detail.Events[static_cast<int>(DetectorKind::Viterbi)];
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    QCPAxis* y = rect->axis(QCPAxis::atLeft);
+    auto* bars = new QCPBars(x, y);
+    bars->setPen(Qt::NoPen);
+    bars->setBrush(DetectorColour(DetectorKind::Viterbi));
+    bars->setWidth(0.6);
+    bars->setBaseValue(0.01);
+    auto* expected = new QCPGraph(x, y);
+    expected->setLineStyle(QCPGraph::lsNone);
+    expected->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black, 1.5), Qt::white, 8));
+    QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
+    const double bits = static_cast<double>(point.Bits);
+    double least = 1, most = 1;
+    const std::size_t shown = std::min(PredictedPatterns, p.Patterns.size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        const ExpectedPattern& pattern = p.Patterns[i];
+        const double at = static_cast<double>(i + 1);
+        ticker->addTick(at, Pattern(pattern.Pattern));
+        const auto counted = static_cast<double>(Counted(e, pattern.Pattern));
+        if (counted > 0) bars->addData(at, counted);
+        const double predicted = pattern.PerBit * bits;
+        expected->addData(at, predicted);
+        most = std::max({most, counted, predicted});
+        if (predicted > 0) least = std::min(least, predicted);
+    }
+    x->setTicker(ticker);
+    x->setRange(0.3, static_cast<double>(shown) + 0.7);
+    x->setLabel("data-error pattern, by the share the search predicts");
+    y->setLabel("events");
+    Decades(y, std::max(least / 2, 1e-3), 2 * most);
+
+    const QChar sigma(0x03c3);
+    QString text = QString("Viterbi, target %1 (%2 states): bars counted, circles predicted = bits x multiplicity x "
+                           "Q(d / 2%3), over the events of each pattern")
+                       .arg(Text(TargetName(p.Aim)))
+                       .arg(p.Aim.States())
+                       .arg(sigma);
+    text += p.Approximated ? QString("\n%1 = %2 at the detector: the equalised noise and residual ISI taken as "
+                                     "white Gaussian (approximated)")
+                                 .arg(sigma)
+                                 .arg(p.Sigma, 0, 'f', 2)
+                           : QString("\n%1 = %2 at the detector").arg(sigma).arg(p.Sigma, 0, 'f', 2);
+    text += QString("\nminimum distance %1; dominant events (pattern, distance, multiplicity):").arg(p.Search.MinDistance, 0, 'f', 1);
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, p.Search.Events.size()); ++i) {
+        const ErrorEvent& event = p.Search.Events[i];
+        text += QString("%1 %2, %3, %4").arg(i == 0 ? " " : "; ").arg(Text(event.Text())).arg(event.Distance, 0, 'f', 1)
+                    .arg(event.Multiplicity, 0, 'g', 3);
+    }
+    text += QString("\nunion bound BER %1").arg(Text(Scientific(UnionBoundBer(p.Search, p.Sigma), 3)));
+    if (figures.Ber) text += QString(", counted BER %1").arg(Text(Scientific(*figures.Ber, 3)));
+    CaptionBelow(plot, rect, text);
+}
+
 }  // namespace
 
 int DrawEventsPlot(QCustomPlot& plot, const SweepResult& result, std::size_t index) {
@@ -292,6 +443,7 @@ int DrawEventsPlot(QCustomPlot& plot, const SweepResult& result, std::size_t ind
     } else {
         title += s.Engine.Faults.Any() ? Text(DescribeFaults(s.Engine.Faults)) : QString("clean channel");
     }
+    if (!s.Engine.PrTarget.IsPr4()) title += ", target " + Text(TargetName(s.Engine.PrTarget));
     title += QString(", %1 bits").arg(Count(point.Bits));
     if (!point.Complete()) title += " (incomplete)";
     const std::optional<double>& chosen = s.Output.EventsSnrDb;
@@ -305,8 +457,11 @@ int DrawEventsPlot(QCustomPlot& plot, const SweepResult& result, std::size_t ind
     const std::vector<DetectorKind> kinds = ChosenDetectors(s.Engine);
     auto* spectra = new QCPLayoutGrid;
     plot.plotLayout()->addElement(1, 0, spectra);
+    const std::optional<Prediction> prediction = Predict(s, point);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
-        DrawSpectrum(plot, NewRect(plot, spectra, 0, static_cast<int>(k)), kinds[k], point);
+        const bool predicted = prediction && kinds[k] == DetectorKind::Viterbi;
+        DrawSpectrum(plot, NewRect(plot, spectra, 0, static_cast<int>(k)), kinds[k], point,
+                     predicted ? &*prediction : nullptr);
     }
     // The margins' captions are long: side by side where the plot is wide
     // enough for both, else one above the other.
@@ -314,9 +469,15 @@ int DrawEventsPlot(QCustomPlot& plot, const SweepResult& result, std::size_t ind
     std::vector<QCPLayoutElement*> panels;
     for (DetectorKind kind : kinds) {
         if (!HasMargins(kind)) continue;
+        // Another target's detector keeps no margins.
+        if (kind == DetectorKind::Viterbi && !s.Engine.PrTarget.IsPr4() && !prediction) continue;
         if (panels.empty()) plot.plotLayout()->addElement(2, 0, margins);
         QCPAxisRect* rect = NewRect(plot, margins, 0, static_cast<int>(panels.size()));
-        DrawMargins(plot, rect, kind, point, Figures(point, kind, s.Engine));
+        if (kind == DetectorKind::Viterbi && prediction) {
+            DrawPrediction(plot, rect, point, *prediction, Figures(point, kind, s.Engine));
+        } else {
+            DrawMargins(plot, rect, kind, point, Figures(point, kind, s.Engine));
+        }
         panels.push_back(PanelOf(rect));
     }
     int sideBySide = 0;

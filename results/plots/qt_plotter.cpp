@@ -1,6 +1,7 @@
 #include "results/plots/qt_plotter.h"
 
 #include "ber/theory/recording_theory.h"
+#include "channel/target.h"
 #include "ber/theory/theory.h"
 
 #include <QApplication>
@@ -269,6 +270,7 @@ public:
         } else {
             title += faults.Any() ? Text(DescribeFaults(faults)) : QString("clean channel, no fault");
         }
+        if (!s.Engine.PrTarget.IsPr4()) title += ", target " + Text(TargetName(s.Engine.PrTarget));
         if (result.Interrupted) title += " (last point incomplete)";
         auto* heading = qobject_cast<QCPTextElement*>(plot.plotLayout()->element(0, 0));
         if (heading == nullptr) {  // the first drawing into this plot

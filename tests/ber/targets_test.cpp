@@ -3,6 +3,7 @@
 // each target and against the engine's counts.
 #include "ber/sources/bit_channel.h"
 #include "ber/blocks/block.h"
+#include "ber/counting/error_counter.h"
 #include "ber/detectors/target_viterbi.h"
 #include "ber/engine/engine.h"
 #include "ber/run/point.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <string>
@@ -130,7 +132,10 @@ TEST(ErrorEvents, DefaultDelaysLeaveTheUnmergedPathsATenth) {
 }
 
 // The counted rate of each fixed target against its union bound, at two
-// noise levels where the bound gives 2e-4 and 2e-5, 300 errors each.
+// noise levels where the bound gives 2e-4 and 5e-5, 300 errors each or
+// more (the counts came to 0.89 to 0.99 times the bound). The lower point
+// costs the most bits: at 5e-5 rather than 2e-5 the test takes half the
+// time, which the sanitizer build, several times slower, needs.
 TEST(ErrorEvents, CountedRatesFollowTheUnionBound) {
     for (const char* name : {"epr4", "e2pr4"}) {
         const Target t = Named(name);
@@ -142,7 +147,7 @@ TEST(ErrorEvents, CountedRatesFollowTheUnionBound) {
         settings.TargetErrors = 600;
         settings.MaxBits = 100'000'000;
         Engine engine(settings);
-        for (double bound : {2e-4, 2e-5}) {
+        for (double bound : {2e-4, 5e-5}) {
             double low = 1e-2, high = 1e3;
             for (int i = 0; i < 80; ++i) {
                 const double mid = std::sqrt(low * high);
@@ -156,6 +161,53 @@ TEST(ErrorEvents, CountedRatesFollowTheUnionBound) {
             EXPECT_NEAR(ber / UnionBoundBer(search, r.Sigma), 1, 0.25) << name << " at " << snr << " dB";
         }
     }
+}
+
+// PR4's events at its minimum distance are the runs of same-signed flips
+// two bits apart, +0+0...+ (n flips, 2 x 2^-n of them a bit), each costing
+// the data bits where it starts and ends: the patterns 10^(2n-1)1, each half
+// as likely as the one before.
+TEST(ErrorEvents, Pr4ExpectedPatternsAreTheRunsOfFlips) {
+    const double sigma = SigmaForSnr(20);
+    const double q = GaussianQ(100 * std::sqrt(2.0) / 2 / sigma);
+    const std::vector<ExpectedPattern> expected = ExpectedPatterns(SearchErrorEvents(Pr4Target()), sigma);
+    ASSERT_GE(expected.size(), 4u);
+    for (int n = 1; n <= 4; ++n) {
+        const ExpectedPattern& p = expected[static_cast<std::size_t>(n - 1)];
+        EXPECT_EQ(p.Pattern, "1" + std::string(static_cast<std::size_t>(2 * n - 1), '0') + "1") << n;
+        EXPECT_NEAR(p.Distance, 100 * std::sqrt(2.0), 1e-9) << n;
+        EXPECT_NEAR(p.PerBit / (std::ldexp(2.0, -n) * q), 1, 1e-3) << n;
+    }
+}
+
+// What the events plot predicts for another target is what its detector's
+// error counter sees: at 11 dB (about 1e-3), over 7e6 bits, EPR4's
+// likeliest pattern comes within 25 % as often as the search expects (the
+// union bound's own excess at that rate is some 15 %), and the next one as
+// often beside it as predicted, within 20 % (more than 500 events each).
+TEST(ErrorEvents, CountedPatternsFollowTheSearchsPrediction) {
+    const Target t = Epr4Target();
+    EngineSettings settings;
+    settings.PrTarget = t;
+    settings.Detectors = {false, false, true};
+    settings.ViterbiDelay = DefaultViterbiDelay(t);
+    settings.TargetErrors = 1'000'000'000;  // ended by its bits
+    settings.MaxBits = 7'000'000;
+    Engine engine(settings);
+    const PointResult r = RunPoint(engine, 11);
+    ASSERT_EQ(r.Bits, 7'000'000u);
+    const std::vector<ExpectedPattern> expected = ExpectedPatterns(SearchErrorEvents(t), r.Sigma);
+    ASSERT_GE(expected.size(), 2u);
+    std::array<double, 2> counted{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        for (const auto& [key, count] : r.Detail.Events[2].Patterns.Entries()) {
+            if (PatternText(key) == expected[i].Pattern) counted[i] = static_cast<double>(count);
+        }
+        ASSERT_GE(counted[i], 500) << expected[i].Pattern;
+    }
+    EXPECT_NEAR(counted[0] / static_cast<double>(r.Bits) / expected[0].PerBit, 1, 0.25) << expected[0].Pattern;
+    EXPECT_NEAR((counted[1] / counted[0]) / (expected[1].PerBit / expected[0].PerBit), 1, 0.2)
+        << expected[1].Pattern;
 }
 
 TEST(Targets, EngineRefusesWhatOnlyPr4Has) {

@@ -4,6 +4,8 @@
 #include "ber/blocks/block.h"
 #include "ber/blocks/bundle.h"
 #include "ber/run/point.h"
+#include "ber/theory/error_events.h"
+#include "channel/target.h"
 #include "measure/error_rate_window.h"
 #include "measure/place_beside.h"
 #include "measure/plot_explorer.h"
@@ -78,6 +80,9 @@ void ExpectSameSettings(const RunSettings& a, const RunSettings& b) {
     EXPECT_EQ(e.Channel.Density, f.Channel.Density);
     EXPECT_EQ(e.Channel.EqualiserTaps, f.Channel.EqualiserTaps);
     EXPECT_EQ(e.Channel.Jitter, f.Channel.Jitter);
+    EXPECT_EQ(TargetName(e.PrTarget), TargetName(f.PrTarget));
+    EXPECT_EQ(e.PrTarget.Taps, f.PrTarget.Taps);
+    EXPECT_EQ(e.PrTarget.Precoder, f.PrTarget.Precoder);
 }
 
 void Type(QLineEdit* field, const QString& text) {
@@ -111,7 +116,11 @@ class SettingsRoundTrip : public ScratchFolderTest, public testing::WithParamInt
 TEST_P(SettingsRoundTrip, ThroughPr4bersJson) {
     ErrorRateWindow window(ChannelFault::Clean);
     GetParam().type(window.Form);
-    ASSERT_TRUE(window.Form->Settings().has_value());
+    QStringList refusals;
+    for (const QLabel* label : window.Form->findChildren<QLabel*>()) {
+        if (label->styleSheet().contains("#b00000") && !label->text().isEmpty()) refusals << label->text();
+    }
+    ASSERT_TRUE(window.Form->Settings().has_value()) << refusals.join("; ").toStdString();
     const RunSettings typed = *window.Form->Settings();
 
     RunSettings expected;
@@ -150,7 +159,24 @@ INSTANTIATE_TEST_SUITE_P(ErrorRateWindow, SettingsRoundTrip, testing::Values(
         [](SweepForm* f) { Choose(f, ChannelFault::Lorentzian); Type(f->FaultParameters[1], "15");
                            Type(f->FaultParameters[2], "0.05"); },
         [](RunSettings& s) { s.Engine.Channel = {.Model = ChannelModel::Lorentzian, .Density = 2,
-                                                 .EqualiserTaps = 15, .Jitter = 0.05}; }}),
+                                                 .EqualiserTaps = 15, .Jitter = 0.05}; }},
+    // Another target takes its own decision delay and its Viterbi detector
+    // alone, as pr4ber gives them; the ideal channel carries its levels.
+    TypedSettings{"Epr4",
+        [](SweepForm* f) { ASSERT_TRUE(f->ChooseTarget("epr4")); },
+        [](RunSettings& s) { s.Engine.PrTarget = Epr4Target(); s.Engine.Detectors = {false, false, true};
+                             s.Engine.ViterbiDelay = DefaultViterbiDelay(Epr4Target()); }},
+    TypedSettings{"E2pr4AtHigherSnr",
+        [](SweepForm* f) { ASSERT_TRUE(f->ChooseTarget("e2pr4")); Type(f->From, "10"); Type(f->To, "12"); },
+        [](RunSettings& s) { s.SnrDb = {10, 11, 12}; s.Engine.PrTarget = E2pr4Target();
+                             s.Engine.Detectors = {false, false, true};
+                             s.Engine.ViterbiDelay = DefaultViterbiDelay(E2pr4Target()); }},
+    TypedSettings{"DesignedOnTheLorentzianChannel",
+        [](SweepForm* f) { Choose(f, ChannelFault::Lorentzian); Type(f->FaultParameters[0], "3");
+                           ASSERT_TRUE(f->ChooseTarget("gpr:5")); },
+        [](RunSettings& s) { s.Engine.Channel = {.Model = ChannelModel::Lorentzian, .Density = 3};
+                             s.Engine.PrTarget = DesignedTarget(5); s.Engine.Detectors = {false, false, true};
+                             s.Engine.ViterbiDelay = DefaultViterbiDelay(DesignedTarget(5)); }}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -241,9 +267,72 @@ INSTANTIATE_TEST_SUITE_P(ErrorRateWindow, Refusals, testing::Values(
     BadField{"FractionalBits", [](SweepForm* f) { Type(f->Bits, "1.5"); },
              [](const SweepForm* f) { return f->Bits; }, "not a whole number"},
     BadField{"EmptyBits", [](SweepForm* f) { Type(f->Bits, ""); },
-             [](const SweepForm* f) { return f->Bits; }, "needs a number"}),
+             [](const SweepForm* f) { return f->Bits; }, "needs a number"},
+    BadField{"DesignedTargetOnTheIdealChannel", [](SweepForm* f) { f->ChooseTarget("gpr:4"); },
+             [](const SweepForm* f) { return f->TargetChoice; }, "designed for a channel"},
+    BadField{"SamplingPhaseOfAnotherTarget",
+             [](SweepForm* f) { Choose(f, ChannelFault::SamplingPhase); f->ChooseTarget("epr4"); },
+             [](const SweepForm* f) { return f->TargetChoice; }, "fault of --target pr4 only"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// The sliding window and the fixed threshold decide PR4's levels only:
+// another target greys them out, unchecked, with a tooltip that says why,
+// and PR4 gives them back as they were, so Run is never refused after the
+// fact.
+TEST(ErrorRateWindow, AnotherTargetGreysOutThePr4OnlyDetectorsAndPr4GivesThemBack) {
+    ErrorRateWindow window(ChannelFault::Clean);
+    SweepForm* form = window.Form;
+    form->Detectors[1]->setChecked(false);
+    form->Detectors[2]->setChecked(false);
+    ASSERT_TRUE(form->ChooseTarget("e2pr4"));
+    for (int d : {0, 1}) {
+        EXPECT_FALSE(form->Detectors[d]->isEnabled()) << d;
+        EXPECT_FALSE(form->Detectors[d]->isChecked()) << d;
+        EXPECT_TRUE(form->Detectors[d]->toolTip().contains("PR4's levels only")) << d;
+    }
+    EXPECT_TRUE(form->Detectors[2]->isEnabled());
+    EXPECT_TRUE(form->Detectors[2]->isChecked());
+    ASSERT_TRUE(form->Settings().has_value());
+    EXPECT_TRUE(window.RunButton->isEnabled());
+    EXPECT_EQ(form->Pr4Detectors(), (std::array<bool, DetectorKinds>{true, false, true}));
+    // Before any run the empty plot follows the form: the Viterbi detector
+    // alone, with the target's union bound.
+    QStringList curves;
+    for (int i = 0; i < window.Plot->graphCount(); ++i) curves << window.Plot->graph(i)->name();
+    ASSERT_EQ(curves.size(), 2) << curves.join("; ").toStdString();
+    EXPECT_EQ(curves[0], "Viterbi");
+    EXPECT_TRUE(curves[1].contains("union bound over the error events of e2pr4")) << curves[1].toStdString();
+    // Unchecked by the person, the Viterbi box leaves no detector to run.
+    form->Detectors[2]->setChecked(false);
+    EXPECT_FALSE(form->Settings().has_value());
+    EXPECT_TRUE(form->Refusal(form->DetectorBox).contains("no detector"));
+    form->Detectors[2]->setChecked(true);
+    // Between two other targets nothing is lost.
+    ASSERT_TRUE(form->ChooseTarget("epr4"));
+    ASSERT_TRUE(form->ChooseTarget("pr4"));
+    EXPECT_TRUE(form->Detectors[0]->isChecked());
+    EXPECT_FALSE(form->Detectors[1]->isChecked());
+    for (int d : {0, 1}) {
+        EXPECT_TRUE(form->Detectors[d]->isEnabled()) << d;
+        EXPECT_EQ(form->Detectors[d]->toolTip(), "") << d;
+    }
+    ASSERT_TRUE(form->Settings().has_value());
+    EXPECT_EQ(form->Settings()->Engine.Detectors, (std::array<bool, DetectorKinds>{true, false, true}));
+    EXPECT_EQ(form->Settings()->Engine.ViterbiDelay, EngineSettings().ViterbiDelay);
+    EXPECT_FALSE(form->ChooseTarget("epr5"));
+}
+
+// The target's choice beside the detectors keeps the form within the
+// window's least width, whatever the target and the channel.
+TEST(ErrorRateWindow, TheTargetKeepsTheFormWithinTheLeastWidth) {
+    ErrorRateWindow window(ChannelFault::Lorentzian);
+    for (const char* name : {"pr4", "e2pr4", "gpr:6"}) {
+        ASSERT_TRUE(window.Form->ChooseTarget(name));
+        EXPECT_LE(window.Form->minimumSizeHint().width(), ErrorRateWindow::LeastWidth - 20) << name;
+        EXPECT_LE(window.minimumSizeHint().width(), ErrorRateWindow::LeastWidth) << name;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Runs
@@ -398,6 +487,46 @@ TEST(ErrorRateWindow, TheEventsTabShowsThePointItWaitedForWhenItEnds) {
 }
 
 class Saving : public ScratchFolderTest {};
+
+// With another target, the Viterbi detector's columns name it (the running
+// row's as a finished one's), its theory is the target's union bound, and
+// the files saved and a reference read back from them name it too.
+TEST_F(Saving, AnotherTargetIsNamedInTheTableTheFilesAndTheReference) {
+    ErrorRateWindow window(ChannelFault::Clean);
+    window.show();
+    ASSERT_TRUE(window.Form->ChooseTarget("epr4"));
+    Type(window.Form->From, "8");
+    Type(window.Form->To, "30");  // no error there: the point runs until stopped
+    Type(window.Form->Step, "22");
+    Type(window.Form->Errors, "200");
+    Type(window.Form->Bits, "1e15");
+    window.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Table->rowCount() == 2 && Cell(window.Table, 1, "bits").toULongLong() > 0,
+                             PatientMilliseconds);
+    EXPECT_EQ(Cell(window.Table, 1, "stop"), "running");
+    QStringList groups;
+    for (int c = 0; c < window.Table->columnCount(); ++c) {
+        const QString first = window.Table->horizontalHeaderItem(c)->text().section('\n', 0, 0);
+        if (!first.isEmpty()) groups << first;
+    }
+    EXPECT_EQ(groups, (QStringList{"point", "Viterbi, epr4", "speed"}));
+    window.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Run().Running(), PatientMilliseconds);
+    const SweepResult result = window.Run().Result();
+    ASSERT_EQ(result.Points.size(), 2u);
+    EXPECT_EQ(Cell(window.Table, 0, "union bound"),
+              QString::fromStdString(Scientific(TargetUnionBound(Epr4Target(), result.Points[0].Sigma), 2)));
+
+    for (const char* name : {"epr4.csv", "epr4.json"}) EXPECT_EQ(window.SaveTo(QString::fromStdString(Path(name))), "");
+    EXPECT_NE(ReadFile(Path("epr4.csv")).find(",viterbi,"), std::string::npos);
+    EXPECT_NE(ReadFile(Path("epr4.csv")).find(",epr4,1 1 -1 -1,"), std::string::npos);
+    const RunSettings read = ReadRunConfig(Path("epr4.json"));
+    ExpectSameSettings(read, result.Settings);
+    EXPECT_EQ(read.Engine.PrTarget.Kind, TargetKind::Epr4);
+    EXPECT_EQ(window.LoadReference(QString::fromStdString(Path("epr4.json"))), "");
+    ASSERT_EQ(window.References().size(), 1u);
+    EXPECT_NE(window.References()[0].Label.find("target epr4"), std::string::npos) << window.References()[0].Label;
+}
 
 // What Save writes is pr4ber's files of the run, and Copy puts the table as
 // shown on the clipboard.

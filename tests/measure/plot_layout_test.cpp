@@ -4,6 +4,8 @@
 // its two margin captions ran into each other.
 #include "ber/engine/engine.h"
 #include "ber/run/point.h"
+#include "ber/theory/error_events.h"
+#include "channel/target.h"
 #include "results/plots/events_plot.h"
 #include "results/plots/qt_plotter.h"
 
@@ -11,6 +13,7 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,20 @@ SweepResult ShortRun() {
     r.Settings.Engine.Threads = 1;
     Engine engine(r.Settings.Engine);
     r.Points = {RunPoint(engine, 15)};
+    return r;
+}
+
+// EPR4's Viterbi detector alone, at about 1e-3.
+SweepResult Epr4Run() {
+    SweepResult r;
+    r.Settings.SnrDb = {11};
+    r.Settings.Engine.PrTarget = Epr4Target();
+    r.Settings.Engine.Detectors = {false, false, true};
+    r.Settings.Engine.ViterbiDelay = DefaultViterbiDelay(Epr4Target());
+    r.Settings.Engine.MaxBits = 1'000'000;
+    r.Settings.Engine.Threads = 1;
+    Engine engine(r.Settings.Engine);
+    r.Points = {RunPoint(engine, 11)};
     return r;
 }
 
@@ -82,6 +99,51 @@ TEST_P(AtTheWidthsOfAWindow, NoTextOfTheEventsPlotMeetsAnother) {
     EXPECT_LE(least.height(), 900);
     plot.resize(plot.size().expandedTo(least));
     ExpectNoOverlap(plot);
+}
+
+// Each panel takes the height of its row: the captions beside the spectra
+// held them to a few lines' height.
+TEST_P(AtTheWidthsOfAWindow, ThePanelsFillTheirRows) {
+    static const SweepResult run = ShortRun();
+    QCustomPlot plot;
+    plot.resize(GetParam());
+    DrawEventsPlot(plot, run, 0);
+    plot.resize(plot.size().expandedTo(static_cast<const QWidget&>(plot).minimumSizeHint()));
+    plot.setViewport(plot.rect());
+    plot.replot();
+    ASSERT_EQ(plot.axisRectCount(), 5);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(plot.axisRect(i)->outerRect().height(), plot.height() / 6) << "spectrum " << i;
+    }
+}
+
+// Another target's Viterbi detector keeps no margins: below its spectrum
+// stand the patterns the error-event search predicts to dominate, named as
+// the search gives them, with its minimum distance, and no text meets another.
+TEST_P(AtTheWidthsOfAWindow, AnotherTargetsEventsStandBesideTheirPrediction) {
+    static const SweepResult run = Epr4Run();
+    QCustomPlot plot;
+    plot.resize(GetParam());
+    DrawEventsPlot(plot, run, 0);
+    plot.resize(plot.size().expandedTo(static_cast<const QWidget&>(plot).minimumSizeHint()));
+    ExpectNoOverlap(plot);
+    ASSERT_EQ(plot.axisRectCount(), 2);
+    QSharedPointer<QCPAxisTickerText> ticks;
+    for (QCPAxisRect* rect : plot.axisRects()) {
+        if (auto named = qSharedPointerDynamicCast<QCPAxisTickerText>(rect->axis(QCPAxis::atBottom)->ticker())) ticks = named;
+    }
+    ASSERT_TRUE(ticks);
+    const std::vector<ExpectedPattern> expected =
+        ExpectedPatterns(SearchErrorEvents(Epr4Target()), run.Points[0].Sigma);
+    ASSERT_GE(ticks->ticks().size(), 2);
+    EXPECT_EQ(ticks->ticks().value(1), QString::fromStdString(expected[0].Pattern));
+    EXPECT_EQ(ticks->ticks().value(2), QString::fromStdString(expected[1].Pattern));
+    plot.setViewport(plot.rect());
+    plot.replot();
+    std::vector<Box> texts, panels;
+    Collect(plot.plotLayout(), texts, panels);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const Box& t) { return t.What.find("minimum distance 200.0") != std::string::npos; }));
 }
 
 TEST_P(AtTheWidthsOfAWindow, TheRatePlotsLegendIsWhole) {
