@@ -3,6 +3,7 @@
 // and every count, event and margin, bit for bit.
 #include "ber/blocks/bundle.h"
 #include "ber/detectors/lane_kernels.h"
+#include "ber/detectors/target_viterbi.h"
 #include "ber/noise/gaussian.h"
 #include "ber/run/point.h"
 #include "ber/theory/theory.h"
@@ -26,7 +27,10 @@ PointPlan Plan(const ChannelCase& c) {
     plan.Key = PointKey(7, c.snrDb);
     plan.Sigma = static_cast<float>(SigmaForSnr(c.snrDb));
     c.set(plan);
-    if (plan.Channel.Lorentzian()) plan.EqualiserDesign = DesignEqualiser(plan.Channel, plan.Sigma);
+    if (plan.Channel.Lorentzian()) {
+        plan.EqualiserDesign = DesignEqualiser(plan.Channel, plan.Sigma, plan.PrTarget);
+        if (plan.PrTarget.Designed()) plan.PrTarget.Taps = plan.EqualiserDesign.TargetTaps;
+    }
     return plan;
 }
 
@@ -70,9 +74,12 @@ TEST_P(Lanes, DecideEveryBitAsTheOneBlockPath) {
         }
     }
     EXPECT_TRUE(detail == expectedDetail);
-    // The case must reach what it is for: errors, and margins below zero.
+    // The case must reach what it is for: errors, and margins below zero
+    // (the Viterbi detector's are PR4's alone).
     for (int d = 0; d < DetectorKinds; ++d) EXPECT_GT(all.Detectors[d].Errors, 0u) << d;
-    EXPECT_GT(expectedDetail.Margins[static_cast<int>(DetectorKind::Viterbi)].BelowZero, 0u);
+    if (plan.PrTarget.IsPr4()) {
+        EXPECT_GT(expectedDetail.Margins[static_cast<int>(DetectorKind::Viterbi)].BelowZero, 0u);
+    }
 }
 
 // clang-format off
@@ -90,6 +97,19 @@ const ChannelCase Channels[] = {
     {"SamplingPhase", 18, [](PointPlan& p) { p.Faults.SamplingPhase = 0.2; }},
     {"Lorentzian", 21, [](PointPlan& p) {
         p.Channel = {.Model = ChannelModel::Lorentzian, .Density = 2, .EqualiserTaps = 11, .Jitter = 0.05}; }},
+    // Other targets' trellises: 8 states with survivors of two words (the
+    // default delay), 16 states deciding at once, 4 and 32 states of
+    // designed taps, one at an odd delay, one behind the equaliser.
+    {"Epr4", 11, [](PointPlan& p) { p.PrTarget = Epr4Target(); p.ViterbiDelay = DefaultViterbiDelay(p.PrTarget); }},
+    {"E2pr4NoDelay", 12, [](PointPlan& p) { p.PrTarget = E2pr4Target(); p.ViterbiDelay = 0; }},
+    {"ThreeTapsOddDelay", 10, [](PointPlan& p) {
+        p.PrTarget = DesignedTarget(3); p.PrTarget.Taps = {1, 0.6875, -0.25}; p.ViterbiDelay = 37; }},
+    {"SixTapsLongestDelay", 12, [](PointPlan& p) {
+        p.PrTarget = DesignedTarget(6); p.PrTarget.Taps = {1, 0.8125, -0.3125, -0.4375, -0.125, 0.0625};
+        p.ViterbiDelay = TargetViterbiDetector::MaxDelay; }},
+    {"LorentzianGpr5", 17, [](PointPlan& p) {
+        p.Channel = {.Model = ChannelModel::Lorentzian, .Density = 3, .EqualiserTaps = 11};
+        p.PrTarget = DesignedTarget(5); p.ViterbiDelay = DefaultViterbiDelay(p.PrTarget); }},
 };
 // clang-format on
 

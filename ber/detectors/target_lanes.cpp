@@ -1,0 +1,180 @@
+#include "ber/detectors/target_lanes.h"
+
+#include "ber/noise/lane_vectors.h"
+
+#include <cassert>
+#include <stdexcept>
+
+// As in lane_kernels.cpp: vectors pass by value only between functions
+// that the entry points inline into themselves.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace lanes {
+
+TargetLattice::TargetLattice(const Trellis& trellis) : States(trellis.States) {
+    if (States < 2 || States > MaxTargetStates) throw std::invalid_argument("a target has 2 to 6 taps");
+    for (int branch = 0; branch < 2 * States; ++branch) {
+        const float level = trellis.Level[static_cast<std::size_t>(branch)];
+        int u = 0;
+        while (u < Levels && Level[static_cast<std::size_t>(u)] != level) ++u;
+        if (u == Levels) Level[static_cast<std::size_t>(Levels++)] = level;
+        LevelOf[static_cast<std::size_t>(branch)] = static_cast<std::uint8_t>(u);
+        DataBit[static_cast<std::size_t>(branch)] = trellis.DataBit[static_cast<std::size_t>(branch)];
+    }
+}
+
+namespace {
+
+// The states' metrics and survivor words between two steps. With Wide the
+// survivors have 64 places, two words; else 32, the low word alone.
+template <typename V, int S, bool Wide>
+struct Paths {
+    typename V::Float metric[S];
+    typename V::Int low[S], high[S];
+};
+
+// A survivor word with `bit` (a lane's one place) set to d.
+template <typename V>
+inline typename V::Int Write(typename V::Int word, int d, typename V::Int bit, typename V::Int clear) {
+    return d ? V::Or(word, bit) : V::And(word, clear);
+}
+
+// 32 steps, the word of decisions they make. High: this word's places are
+// those of the survivors' high words. `first` is the steps taken before,
+// modulo the survivors' places.
+template <typename V, int S, bool Wide, bool High>
+inline typename V::Int Word(const TargetLattice& t, const float* in, Paths<V, S, Wide>& p, int first, int delay) {
+    using Int = typename V::Int;
+    using Float = typename V::Float;
+    constexpr int L = V::Lanes;
+    constexpr int Places = Wide ? 64 : 32;
+    Int bits = V::Splat(0);
+    Float distance[2 * MaxTargetStates];
+    for (int j = 0; j < WordBits; ++j) {
+        const Float y = V::LoadF(in + j * L);
+        for (int u = 0; u < t.Levels; ++u) {
+            const Float e = V::SubF(y, V::SplatF(t.Level[static_cast<std::size_t>(u)]));
+            distance[u] = V::MulF(e, e);
+        }
+        const Int bit = V::Splat(static_cast<std::int32_t>(1u << j));
+        const Int clear = V::Splat(static_cast<std::int32_t>(~(1u << j)));
+        Paths<V, S, Wide> next;
+#pragma GCC unroll 32
+        for (int s = 0; s < S; ++s) {
+            const int p0 = s >> 1, p1 = p0 + S / 2;
+            const auto branch = static_cast<std::size_t>(2 * s);
+            const Float m0 = V::AddF(p.metric[p0], distance[t.LevelOf[branch]]);
+            const Float m1 = V::AddF(p.metric[p1], distance[t.LevelOf[branch + 1]]);
+            const auto one = V::LessF(m1, m0);
+            next.metric[s] = V::MinF(m1, m0);
+            Int low = V::Select(one, p.low[p1], p.low[p0]);
+            Int high = Wide ? V::Select(one, p.high[p1], p.high[p0]) : low;
+            Int& written = High ? high : low;
+            const int d0 = t.DataBit[branch], d1 = t.DataBit[branch + 1];
+            if (d0 == d1) {
+                written = Write<V>(written, d0, bit, clear);
+            } else {
+                written = V::Select(one, Write<V>(written, d1, bit, clear), Write<V>(written, d0, bit, clear));
+            }
+            next.low[s] = low;
+            if constexpr (Wide) next.high[s] = high;
+        }
+        // The smallest metric and the first state that has it, pairwise so
+        // that the metrics of the next step wait on few comparisons.
+        Float smallest[S];
+        Int bestLow[S], bestHigh[S];
+#pragma GCC unroll 32
+        for (int s = 0; s < S; ++s) {
+            smallest[s] = next.metric[s];
+            bestLow[s] = next.low[s];
+            if constexpr (Wide) bestHigh[s] = next.high[s];
+        }
+#pragma GCC unroll 8
+        for (int width = 1; width < S; width *= 2) {
+#pragma GCC unroll 16
+            for (int s = 0; s < S; s += 2 * width) {
+                const auto later = V::LessF(smallest[s + width], smallest[s]);
+                smallest[s] = V::MinF(smallest[s + width], smallest[s]);
+                bestLow[s] = V::Select(later, bestLow[s + width], bestLow[s]);
+                if constexpr (Wide) bestHigh[s] = V::Select(later, bestHigh[s + width], bestHigh[s]);
+            }
+        }
+#pragma GCC unroll 32
+        for (int s = 0; s < S; ++s) {
+            p.metric[s] = V::SubF(next.metric[s], smallest[0]);
+            p.low[s] = next.low[s];
+            if constexpr (Wide) p.high[s] = next.high[s];
+        }
+        const int place = (first + j - delay + Places) % Places;
+        const Int decided = Wide && place >= WordBits ? bestHigh[0] : bestLow[0];
+        bits = V::OrWhere(bits, V::Test(decided, V::Splat(static_cast<std::int32_t>(1u << (place % WordBits)))),
+                          bit);
+    }
+    return bits;
+}
+
+template <typename V, int S, bool Wide>
+void TargetLoop(const TargetLattice& t, const float* samples, int steps, TargetViterbiState& state, int delay,
+                std::uint32_t* decisions) {
+    constexpr int L = V::Lanes;
+    constexpr int Places = Wide ? 64 : 32;
+    Paths<V, S, Wide> p;
+    for (int s = 0; s < S; ++s) {
+        p.metric[s] = V::LoadF(state.Metric[s]);
+        p.low[s] = V::Load(AsInts(state.Survivor[0][s]));
+        p.high[s] = V::Load(AsInts(state.Survivor[1][s]));
+    }
+    for (int w = 0; w < steps / WordBits; ++w) {
+        const int first = static_cast<int>(state.Steps % Places);
+        const float* in = samples + w * WordBits * L;
+        const auto bits = Wide && first >= WordBits ? Word<V, S, Wide, true>(t, in, p, first, delay)
+                                                    : Word<V, S, Wide, false>(t, in, p, first, delay);
+        V::Store(AsInts(decisions + w * L), bits);
+        state.Steps += WordBits;
+    }
+    for (int s = 0; s < S; ++s) {
+        V::StoreF(state.Metric[s], p.metric[s]);
+        V::Store(AsInts(state.Survivor[0][s]), p.low[s]);
+        V::Store(AsInts(state.Survivor[1][s]), p.high[s]);
+    }
+}
+
+template <typename V, bool Wide>
+inline void TargetStates(const TargetLattice& t, const float* samples, int steps, TargetViterbiState& state,
+                         int delay, std::uint32_t* decisions) {
+    switch (t.States) {
+    case 2: return TargetLoop<V, 2, Wide>(t, samples, steps, state, delay, decisions);
+    case 4: return TargetLoop<V, 4, Wide>(t, samples, steps, state, delay, decisions);
+    case 8: return TargetLoop<V, 8, Wide>(t, samples, steps, state, delay, decisions);
+    case 16: return TargetLoop<V, 16, Wide>(t, samples, steps, state, delay, decisions);
+    default: return TargetLoop<V, 32, Wide>(t, samples, steps, state, delay, decisions);
+    }
+}
+
+#define BER_TARGET_KERNEL(Suffix, Target, V)                                                                 \
+    Target __attribute__((flatten)) void TargetViterbi##Suffix(const TargetLattice& t, const float* samples,   \
+                                                               int steps, TargetViterbiState& state,         \
+                                                               int delay, std::uint32_t* decisions) {        \
+        if (delay >= WordBits) {                                                                             \
+            TargetStates<V, true>(t, samples, steps, state, delay, decisions);                               \
+        } else {                                                                                             \
+            TargetStates<V, false>(t, samples, steps, state, delay, decisions);                              \
+        }                                                                                                    \
+    }
+
+BER_TARGET_KERNEL(Portable, BER_NO_TARGET, Portable)
+#if defined(__x86_64__)
+BER_TARGET_KERNEL(Sse2, BER_NO_TARGET, Sse2Lanes)
+BER_TARGET_KERNEL(Avx2, BER_AVX2_TARGET, Avx2Lanes)
+BER_TARGET_KERNEL(Avx512, BER_AVX512_TARGET, Avx512Lanes)
+#endif
+
+}  // namespace
+
+void TargetViterbi(const TargetLattice& lattice, const float* samples, int steps, TargetViterbiState& state,
+                   int delay, std::uint32_t* decisions, Simd simd) {
+    assert(steps % WordBits == 0 && delay >= 0 && delay < 2 * WordBits);
+    BER_DISPATCH(simd, TargetViterbi, lattice, samples, steps, state, delay, decisions);
+}
+
+}  // namespace lanes
