@@ -22,7 +22,8 @@ BundleSimulator::BundleSimulator(const PointPlan& plan, Simd simd)
     : plan_(plan),
       simd_(simd),
       lanes_(lanes::BundleLanes(simd)),
-      clean_(plan.PrTarget.IsPr4() && !plan.Channel.Lorentzian() && !plan.Faults.Any() && plan.Code == DataCode::None),
+      clean_((plan.PrTarget.IsPr4() || lanes::PrecodesInLanes(plan.PrTarget)) && !plan.Channel.Lorentzian() &&
+             !plan.Faults.Any() && plan.Code == DataCode::None),
       depth_(plan.ViterbiDelay / 2),
       blocks_(static_cast<std::size_t>(lanes_)),
       counted_(static_cast<std::size_t>(lanes_)),
@@ -33,9 +34,7 @@ BundleSimulator::BundleSimulator(const PointPlan& plan, Simd simd)
       errors_(At(Words)),
       rows_(Words) {
     if (!plan.PrTarget.IsPr4()) {
-        // Its samples come from each block's source, as every channel's but
-        // the clean PR4 one.
-        lattice_ = std::make_unique<lanes::TargetLattice>(MakeTrellis(plan.PrTarget));
+        lattice_ = std::make_unique<lanes::TargetLattice>(plan.PrTarget);
         target_ = std::make_unique<lanes::TargetViterbiState>();
     }
     for (int d = 0; d < DetectorKinds; ++d) {
@@ -83,7 +82,11 @@ void BundleSimulator::DrawBits() {
         lanes::PhiloxBlocks(plan_.Key, Stream::DataBits, blocks_, 0, Words / 4,
                             {data_.data(), data_.data() + At(1), data_.data() + At(2), data_.data() + At(3)}, stride,
                             simd_);
-        lanes::Precode(data_.data(), precoded_.data(), Words, simd_);
+        if (lattice_) {
+            lanes::TargetPrecode(*lattice_, data_.data(), precoded_.data(), Words, simd_);
+        } else {
+            lanes::Precode(data_.data(), precoded_.data(), Words, simd_);
+        }
         return;
     }
     for (int l = 0; l < lanes_; ++l) {
@@ -107,7 +110,11 @@ void BundleSimulator::MakeSamples(int start) {
         } else {
             std::fill(samples_.begin(), samples_.end(), 0.0f);
         }
-        lanes::CleanChannel(precoded_.data(), start, Pass, samples_.data(), simd_);
+        if (lattice_) {
+            lanes::TargetChannel(*lattice_, precoded_.data(), start, Pass, samples_.data(), simd_);
+        } else {
+            lanes::CleanChannel(precoded_.data(), start, Pass, samples_.data(), simd_);
+        }
         return;
     }
     for (int l = 0; l < lanes_; ++l) {

@@ -5,10 +5,10 @@
 // (ber/blocks/block.h), the readable reference, makes it: the same samples, the
 // same decision for every bit, the same counts, events and margins.
 //
-// A pass at a time, every lane's samples are made (on the clean channel
-// straight in the lanes, the noise as well; with faults, the Lorentzian
-// channel or a target other than PR4, by each block's own BlockSource, then
-// laid into the lanes), and the chosen detectors decide them, a bit to a word
+// A pass at a time, every lane's samples are made (on the clean channel,
+// PR4's or another target's, straight in the lanes, the noise as well; with
+// faults, the Lorentzian channel or the code, by each block's own
+// BlockSource, then laid into the lanes), and the chosen detectors decide them, a bit to a word
 // (another target's Viterbi detector in ber/detectors/target_lanes.h); the margins of the pass
 // are taken while its samples are still in the caches. Once the bundle's
 // last pass is decided, each block's errors are counted.
@@ -61,8 +61,9 @@ private:
     PointPlan plan_;
     Simd simd_;
     int lanes_;
-    // The ideal channel without faults or code: the bits and samples are made
-    // in the lanes.
+    // The ideal channel without faults or code (of PR4, or of another target
+    // whose precoder the lanes have): the bits and samples are made in the
+    // lanes.
     bool clean_;
     int depth_;   // PR4's Viterbi detector's decision depth in its trellis
     std::vector<std::uint64_t> blocks_;  // every lane's; idle lanes repeat the first block

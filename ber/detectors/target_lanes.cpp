@@ -1,7 +1,9 @@
 #include "ber/detectors/target_lanes.h"
 
+#include "ber/detectors/lane_kernels.h"
 #include "ber/noise/lane_vectors.h"
 
+#include <algorithm>
 #include <cassert>
 #include <stdexcept>
 
@@ -11,8 +13,9 @@
 
 namespace lanes {
 
-TargetLattice::TargetLattice(const Trellis& trellis) : States(trellis.States) {
-    if (States < 2 || States > MaxTargetStates) throw std::invalid_argument("a target has 2 to 6 taps");
+TargetLattice::TargetLattice(const Target& target) : Memory(target.Memory()), Precoder(target.Precoder) {
+    const Trellis trellis = MakeTrellis(target);
+    States = trellis.States;
     for (int branch = 0; branch < 2 * States; ++branch) {
         const float level = trellis.Level[static_cast<std::size_t>(branch)];
         int u = 0;
@@ -21,9 +24,81 @@ TargetLattice::TargetLattice(const Trellis& trellis) : States(trellis.States) {
         LevelOf[static_cast<std::size_t>(branch)] = static_cast<std::uint8_t>(u);
         DataBit[static_cast<std::size_t>(branch)] = trellis.DataBit[static_cast<std::size_t>(branch)];
     }
+    for (int bits = 0; bits < 2 * States; ++bits) {
+        double level = 0;
+        for (int j = 0; j <= Memory; ++j) level += target.Taps[static_cast<std::size_t>(j)] * (2 * ((bits >> j) & 1) - 1);
+        Written[static_cast<std::size_t>(bits)] = static_cast<float>(LevelPerTap * level);
+    }
+}
+
+bool PrecodesInLanes(const Target& target) {
+    return target.Precoder == 0 || target.Precoder == 1u << 1 || target.Precoder == 1u << 2;
 }
 
 namespace {
+
+// table[index], lane by lane: the written bits' levels.
+inline Portable::Float Lookup(Portable, const float* table, Portable::Int index) {
+    return Portable::EachF([&](int l) { return table[index.v[l]]; });
+}
+#if defined(__x86_64__)
+inline __m128 Lookup(Sse2Lanes, const float* table, __m128i index) {
+    alignas(16) std::int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    return _mm_setr_ps(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
+}
+BER_AVX2_TARGET inline __m256 Lookup(Avx2Lanes, const float* table, __m256i index) {
+    return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), table, index, _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4);
+}
+BER_AVX512_TARGET inline __m512 Lookup(Avx512Lanes, const float* table, __m512i index) {
+    return _mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xFFFF, index, table, 4);
+}
+#endif
+
+// 1/(1 xor D): within a word, c[k] is the xor of b[k], b[k - 1], ..., then
+// the carry of the last word's last bit.
+template <typename V>
+void PrecodeDLoop(const std::uint32_t* data, std::uint32_t* precoded, int words) {
+    using Int = typename V::Int;
+    constexpr int L = V::Lanes;
+    Int last = V::Splat(0);
+    for (int w = 0; w < words; ++w) {
+        Int x = V::Load(AsInts(data + w * L));
+        x = V::Xor(x, V::template ShiftLeft<1>(x));
+        x = V::Xor(x, V::template ShiftLeft<2>(x));
+        x = V::Xor(x, V::template ShiftLeft<4>(x));
+        x = V::Xor(x, V::template ShiftLeft<8>(x));
+        x = V::Xor(x, V::template ShiftLeft<16>(x));
+        last = V::Xor(x, V::template ShiftRightArith<31>(last));
+        V::Store(AsInts(precoded + w * L), last);
+    }
+}
+
+// The window of written bits, c[k] in bit 0, slides a bit a step; its
+// level is looked up.
+template <typename V>
+void ChannelLoop(const TargetLattice& t, const std::uint32_t* precoded, int first, int steps, float* samples) {
+    using Int = typename V::Int;
+    constexpr int L = V::Lanes;
+    const Int one = V::Splat(1), mask = V::Splat((2 << t.Memory) - 1);
+    const int firstWord = first / WordBits;
+    Int window = V::Splat(0);
+    if (firstWord > 0) {
+        const Int before = V::Load(AsInts(precoded + (firstWord - 1) * L));
+        for (int j = 1; j <= t.Memory; ++j) {
+            window = V::Or(window, V::ShiftLeftBy(V::And(V::ShiftRightBy(before, WordBits - j), one), j - 1));
+        }
+    }
+    for (int w = 0; w < steps / WordBits; ++w) {
+        Int rest = V::Load(AsInts(precoded + (firstWord + w) * L));
+        float* out = samples + w * WordBits * L;
+        for (int j = 0; j < WordBits; ++j) {
+            window = V::And(V::Or(V::template ShiftLeft<1>(window), V::And(rest, one)), mask);
+            rest = V::template ShiftRight<1>(rest);
+            V::StoreF(out + j * L, V::AddF(Lookup(V{}, t.Written.data(), window), V::LoadF(out + j * L)));
+        }
+    }
+}
 
 // The states' metrics and survivor words between two steps. With Wide the
 // survivors have 64 places, two words; else 32, the low word alone.
@@ -59,7 +134,7 @@ inline typename V::Int Word(const TargetLattice& t, const float* in, Paths<V, S,
         const Int bit = V::Splat(static_cast<std::int32_t>(1u << j));
         const Int clear = V::Splat(static_cast<std::int32_t>(~(1u << j)));
         Paths<V, S, Wide> next;
-#pragma GCC unroll 32
+#pragma GCC unroll 8
         for (int s = 0; s < S; ++s) {
             const int p0 = s >> 1, p1 = p0 + S / 2;
             const auto branch = static_cast<std::size_t>(2 * s);
@@ -83,7 +158,7 @@ inline typename V::Int Word(const TargetLattice& t, const float* in, Paths<V, S,
         // that the metrics of the next step wait on few comparisons.
         Float smallest[S];
         Int bestLow[S], bestHigh[S];
-#pragma GCC unroll 32
+#pragma GCC unroll 8
         for (int s = 0; s < S; ++s) {
             smallest[s] = next.metric[s];
             bestLow[s] = next.low[s];
@@ -91,7 +166,7 @@ inline typename V::Int Word(const TargetLattice& t, const float* in, Paths<V, S,
         }
 #pragma GCC unroll 8
         for (int width = 1; width < S; width *= 2) {
-#pragma GCC unroll 16
+#pragma GCC unroll 8
             for (int s = 0; s < S; s += 2 * width) {
                 const auto later = V::LessF(smallest[s + width], smallest[s]);
                 smallest[s] = V::MinF(smallest[s + width], smallest[s]);
@@ -99,7 +174,7 @@ inline typename V::Int Word(const TargetLattice& t, const float* in, Paths<V, S,
                 if constexpr (Wide) bestHigh[s] = V::Select(later, bestHigh[s + width], bestHigh[s]);
             }
         }
-#pragma GCC unroll 32
+#pragma GCC unroll 8
         for (int s = 0; s < S; ++s) {
             p.metric[s] = V::SubF(next.metric[s], smallest[0]);
             p.low[s] = next.low[s];
@@ -152,6 +227,15 @@ inline void TargetStates(const TargetLattice& t, const float* samples, int steps
 }
 
 #define BER_TARGET_KERNEL(Suffix, Target, V)                                                                 \
+    Target __attribute__((flatten)) void PrecodeD##Suffix(const std::uint32_t* data, std::uint32_t* precoded,  \
+                                                          int words) {                                        \
+        PrecodeDLoop<V>(data, precoded, words);                                                              \
+    }                                                                                                        \
+    Target __attribute__((flatten)) void TargetChannel##Suffix(const TargetLattice& t,                        \
+                                                               const std::uint32_t* precoded, int first,      \
+                                                               int steps, float* samples) {                  \
+        ChannelLoop<V>(t, precoded, first, steps, samples);                                                  \
+    }                                                                                                        \
     Target __attribute__((flatten)) void TargetViterbi##Suffix(const TargetLattice& t, const float* samples,   \
                                                                int steps, TargetViterbiState& state,         \
                                                                int delay, std::uint32_t* decisions) {        \
@@ -175,6 +259,22 @@ void TargetViterbi(const TargetLattice& lattice, const float* samples, int steps
                    int delay, std::uint32_t* decisions, Simd simd) {
     assert(steps % WordBits == 0 && delay >= 0 && delay < 2 * WordBits);
     BER_DISPATCH(simd, TargetViterbi, lattice, samples, steps, state, delay, decisions);
+}
+
+void TargetPrecode(const TargetLattice& lattice, const std::uint32_t* data, std::uint32_t* precoded, int words,
+                   Simd simd) {
+    const int L = BundleLanes(simd);
+    switch (lattice.Precoder) {
+    case 0: std::copy(data, data + words * L, precoded); return;
+    case 1u << 2: Precode(data, precoded, words, simd); return;
+    default: assert(lattice.Precoder == 1u << 1); BER_DISPATCH(simd, PrecodeD, data, precoded, words);
+    }
+}
+
+void TargetChannel(const TargetLattice& lattice, const std::uint32_t* precoded, int first, int steps,
+                   float* samples, Simd simd) {
+    assert(first % WordBits == 0 && steps % WordBits == 0);
+    BER_DISPATCH(simd, TargetChannel, lattice, precoded, first, steps, samples);
 }
 
 }  // namespace lanes

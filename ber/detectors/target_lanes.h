@@ -24,11 +24,14 @@ namespace lanes {
 
 inline constexpr int MaxTargetStates = 1 << (MaxTargetTaps - 1);
 
-// A trellis laid out for the lanes: its distinct levels, so that a step
-// computes each squared distance once, and the branches that read them.
+// A target laid out for the lanes: its trellis's distinct levels, so that a
+// step computes each squared distance once, and the branches that read
+// them; and its ideal channel's levels.
 struct TargetLattice {
-    explicit TargetLattice(const Trellis& trellis);
+    explicit TargetLattice(const Target& target);
 
+    int Memory = 0;
+    unsigned Precoder = 0;
     int States = 0;
     int Levels = 0;  // distinct levels
     std::array<float, 2 * MaxTargetStates> Level{};  // the distinct levels
@@ -37,7 +40,25 @@ struct TargetLattice {
     // the same bit (every target whose precoder leaves the oldest bit out),
     // a step writes it without looking at the comparison.
     std::array<std::uint8_t, 2 * MaxTargetStates> DataBit{};
+    // The noiseless sample of written bits c[k] (in bit 0) ... c[k - m] (in
+    // bit m), as TargetLevels (ber/sources/target_channel.h) makes it.
+    std::array<float, 2 * MaxTargetStates> Written{};
 };
+
+// Whether TargetPrecode has the target's precoder: none, 1/(1 xor D) or
+// 1/(1 xor D^2), which every fixed and designed target has.
+bool PrecodesInLanes(const Target& target);
+
+// The target's precoder (PrecodeFor) from the zero state, on `words` words
+// of every lane.
+void TargetPrecode(const TargetLattice& lattice, const std::uint32_t* data, std::uint32_t* precoded, int words,
+                   Simd simd);
+
+// The target's ideal channel: adds to the noise of samples first ...
+// first + steps - 1, `first` and `steps` multiples of WordBits, the levels of
+// every lane's written bits, the bits before the block taken as 0.
+void TargetChannel(const TargetLattice& lattice, const std::uint32_t* precoded, int first, int steps,
+                   float* samples, Simd simd);
 
 // The detector's state in every lane: each state's path metric and its
 // survivor as two words (places 0 to 31, 32 to 63), and the steps taken.
