@@ -114,7 +114,65 @@ inline typename V::Int Write(typename V::Int word, int d, typename V::Int bit, t
     return d ? V::Or(word, bit) : V::And(word, clear);
 }
 
-// 32 steps, the word of decisions they make. High: this word's places are
+// One step from the paths `from` to `to`, whose metrics it leaves less
+// their smallest; `best` gets the survivor words of the first state that
+// has it. High: the step writes its bit, `bit` (`clear` its complement),
+// into the survivors' high words.
+template <typename V, int S, bool Wide, bool High>
+inline void Step(const TargetLattice& t, const typename V::Float* distance, const Paths<V, S, Wide>& from,
+                 Paths<V, S, Wide>& to, typename V::Int bit, typename V::Int clear, typename V::Int (&best)[2]) {
+    using Int = typename V::Int;
+    using Float = typename V::Float;
+#pragma GCC unroll 16
+    for (int s = 0; s < S; ++s) {
+        const int p0 = s >> 1, p1 = p0 + S / 2;
+        const auto branch = static_cast<std::size_t>(2 * s);
+        const Float m0 = V::AddF(from.metric[p0], distance[t.LevelOf[branch]]);
+        const Float m1 = V::AddF(from.metric[p1], distance[t.LevelOf[branch + 1]]);
+        const auto one = V::LessF(m1, m0);
+        to.metric[s] = V::MinF(m1, m0);
+        Int low = V::Select(one, from.low[p1], from.low[p0]);
+        Int high = Wide ? V::Select(one, from.high[p1], from.high[p0]) : low;
+        Int& written = High ? high : low;
+        const int d0 = t.DataBit[branch], d1 = t.DataBit[branch + 1];
+        if (d0 == d1) {
+            written = Write<V>(written, d0, bit, clear);
+        } else {
+            written = V::Select(one, Write<V>(written, d1, bit, clear), Write<V>(written, d0, bit, clear));
+        }
+        to.low[s] = low;
+        if constexpr (Wide) to.high[s] = high;
+    }
+    // The smallest metric and the first state that has it, pairwise so that
+    // the metrics of the next step wait on few comparisons.
+    constexpr int Half = S / 2;
+    Float smallest[Half];
+    Int low[Half], high[Half];
+#pragma GCC unroll 16
+    for (int s = 0; s < Half; ++s) {
+        const auto later = V::LessF(to.metric[2 * s + 1], to.metric[2 * s]);
+        smallest[s] = V::MinF(to.metric[2 * s + 1], to.metric[2 * s]);
+        low[s] = V::Select(later, to.low[2 * s + 1], to.low[2 * s]);
+        if constexpr (Wide) high[s] = V::Select(later, to.high[2 * s + 1], to.high[2 * s]);
+    }
+#pragma GCC unroll 8
+    for (int width = 1; width < Half; width *= 2) {
+#pragma GCC unroll 8
+        for (int s = 0; s < Half; s += 2 * width) {
+            const auto later = V::LessF(smallest[s + width], smallest[s]);
+            smallest[s] = V::MinF(smallest[s + width], smallest[s]);
+            low[s] = V::Select(later, low[s + width], low[s]);
+            if constexpr (Wide) high[s] = V::Select(later, high[s + width], high[s]);
+        }
+    }
+#pragma GCC unroll 16
+    for (int s = 0; s < S; ++s) to.metric[s] = V::SubF(to.metric[s], smallest[0]);
+    best[0] = low[0];
+    if constexpr (Wide) best[1] = high[0];
+}
+
+// 32 steps, the word of decisions they make, two at a time so that the
+// paths pass between two sets without a copy. High: this word's places are
 // those of the survivors' high words. `first` is the steps taken before,
 // modulo the survivors' places.
 template <typename V, int S, bool Wide, bool High>
@@ -125,65 +183,24 @@ inline typename V::Int Word(const TargetLattice& t, const float* in, Paths<V, S,
     constexpr int Places = Wide ? 64 : 32;
     Int bits = V::Splat(0);
     Float distance[2 * MaxTargetStates];
-    for (int j = 0; j < WordBits; ++j) {
+    Paths<V, S, Wide> q;
+    Int best[2];
+    const auto step = [&](int j, const Paths<V, S, Wide>& from, Paths<V, S, Wide>& to) {
         const Float y = V::LoadF(in + j * L);
         for (int u = 0; u < t.Levels; ++u) {
             const Float e = V::SubF(y, V::SplatF(t.Level[static_cast<std::size_t>(u)]));
             distance[u] = V::MulF(e, e);
         }
         const Int bit = V::Splat(static_cast<std::int32_t>(1u << j));
-        const Int clear = V::Splat(static_cast<std::int32_t>(~(1u << j)));
-        Paths<V, S, Wide> next;
-#pragma GCC unroll 8
-        for (int s = 0; s < S; ++s) {
-            const int p0 = s >> 1, p1 = p0 + S / 2;
-            const auto branch = static_cast<std::size_t>(2 * s);
-            const Float m0 = V::AddF(p.metric[p0], distance[t.LevelOf[branch]]);
-            const Float m1 = V::AddF(p.metric[p1], distance[t.LevelOf[branch + 1]]);
-            const auto one = V::LessF(m1, m0);
-            next.metric[s] = V::MinF(m1, m0);
-            Int low = V::Select(one, p.low[p1], p.low[p0]);
-            Int high = Wide ? V::Select(one, p.high[p1], p.high[p0]) : low;
-            Int& written = High ? high : low;
-            const int d0 = t.DataBit[branch], d1 = t.DataBit[branch + 1];
-            if (d0 == d1) {
-                written = Write<V>(written, d0, bit, clear);
-            } else {
-                written = V::Select(one, Write<V>(written, d1, bit, clear), Write<V>(written, d0, bit, clear));
-            }
-            next.low[s] = low;
-            if constexpr (Wide) next.high[s] = high;
-        }
-        // The smallest metric and the first state that has it, pairwise so
-        // that the metrics of the next step wait on few comparisons.
-        Float smallest[S];
-        Int bestLow[S], bestHigh[S];
-#pragma GCC unroll 8
-        for (int s = 0; s < S; ++s) {
-            smallest[s] = next.metric[s];
-            bestLow[s] = next.low[s];
-            if constexpr (Wide) bestHigh[s] = next.high[s];
-        }
-#pragma GCC unroll 8
-        for (int width = 1; width < S; width *= 2) {
-#pragma GCC unroll 8
-            for (int s = 0; s < S; s += 2 * width) {
-                const auto later = V::LessF(smallest[s + width], smallest[s]);
-                smallest[s] = V::MinF(smallest[s + width], smallest[s]);
-                bestLow[s] = V::Select(later, bestLow[s + width], bestLow[s]);
-                if constexpr (Wide) bestHigh[s] = V::Select(later, bestHigh[s + width], bestHigh[s]);
-            }
-        }
-#pragma GCC unroll 8
-        for (int s = 0; s < S; ++s) {
-            p.metric[s] = V::SubF(next.metric[s], smallest[0]);
-            p.low[s] = next.low[s];
-            if constexpr (Wide) p.high[s] = next.high[s];
-        }
+        Step<V, S, Wide, High>(t, distance, from, to, bit, V::Splat(static_cast<std::int32_t>(~(1u << j))), best);
         const int place = (first + j - delay + Places) % Places;
-        const Int decided = Wide && place >= WordBits ? bestHigh[0] : bestLow[0];
+        const Int decided = Wide && place >= WordBits ? best[1] : best[0];
         bits = V::OrWhere(bits, V::Test(decided, V::Splat(static_cast<std::int32_t>(1u << (place % WordBits)))),
                           bit);
+    };
+    for (int j = 0; j < WordBits; j += 2) {
+        step(j, p, q);
+        step(j + 1, q, p);
     }
     return bits;
 }
