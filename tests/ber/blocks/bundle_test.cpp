@@ -148,6 +148,43 @@ TEST(Engine, CountsInBundlesWhatTheOneBlockPathCounts) {
     EXPECT_TRUE(result.Detail == detail);
 }
 
+// Another target's counts too: EPR4's Viterbi detector alone, in bundles
+// of up to 21 blocks on two threads, the last block cut short, against the
+// one-block path block by block.
+TEST(Engine, CountsATargetInBundlesAsTheOneBlockPath) {
+    constexpr double SnrDb = 11;
+    constexpr std::uint64_t Blocks = 23;
+    EngineSettings settings;
+    settings.Threads = 2;
+    settings.MaxBatchBlocks = 21;
+    settings.PrTarget = Epr4Target();
+    settings.Detectors = {false, false, true};
+    settings.ViterbiDelay = DefaultViterbiDelay(settings.PrTarget);
+    settings.MaxBits = (Blocks - 1) * BlockBits + 1000;
+    settings.TargetErrors = ~0ull;
+    Engine engine(settings);
+    const PointResult result = RunPoint(engine, SnrDb);
+
+    PointPlan plan;
+    plan.Key = PointKey(settings.Seed, SnrDb);
+    plan.Sigma = static_cast<float>(SigmaForSnr(SnrDb));
+    plan.Detectors = settings.Detectors;
+    plan.PrTarget = settings.PrTarget;
+    plan.ViterbiDelay = settings.ViterbiDelay;
+    BlockSimulator reference(plan);
+    ErrorDetail detail(SigmaForSnr(SnrDb));
+    BlockTally expected;
+    for (std::uint64_t block = 0; block < Blocks; ++block) {
+        expected += reference.Run(block, block + 1 < Blocks ? BlockBits : 1000, &detail);
+    }
+    constexpr int Viterbi = static_cast<int>(DetectorKind::Viterbi);
+    EXPECT_EQ(result.Bits, expected.Bits);
+    EXPECT_EQ(result.Tallies[Viterbi].Errors, expected.Detectors[Viterbi].Errors);
+    EXPECT_EQ(result.Tallies[Viterbi].Events, expected.Detectors[Viterbi].Events);
+    EXPECT_GT(expected.Detectors[Viterbi].Errors, 100u);
+    EXPECT_TRUE(result.Detail == detail);
+}
+
 std::string Name(const testing::TestParamInfo<BundleCase>& info) {
     std::string simd = SimdName(std::get<1>(info.param));
     std::erase(simd, '-');
