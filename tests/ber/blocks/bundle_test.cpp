@@ -3,7 +3,6 @@
 // and every count, event and margin, bit for bit.
 #include "ber/blocks/bundle.h"
 #include "ber/detectors/lane_kernels.h"
-#include "ber/detectors/target_viterbi.h"
 #include "ber/noise/gaussian.h"
 #include "ber/run/point.h"
 #include "ber/theory/theory.h"
@@ -97,16 +96,14 @@ const ChannelCase Channels[] = {
     {"SamplingPhase", 18, [](PointPlan& p) { p.Faults.SamplingPhase = 0.2; }},
     {"Lorentzian", 21, [](PointPlan& p) {
         p.Channel = {.Model = ChannelModel::Lorentzian, .Density = 2, .EqualiserTaps = 11, .Jitter = 0.05}; }},
-    // Other targets' trellises: 8 states with survivors of two words (the
-    // default delay), 16 states deciding at once, 4 and 32 states of
-    // designed taps, one at an odd delay, one behind the equaliser.
+    // Other targets' trellises (32 states in tests/ber/detectors/target_lanes_test.cpp):
+    // 8 states with survivors of two words (the default delay), 16 deciding
+    // at once, designed taps of 4 states at an odd delay and of 16 behind
+    // the equaliser.
     {"Epr4", 11, [](PointPlan& p) { p.PrTarget = Epr4Target(); p.ViterbiDelay = DefaultViterbiDelay(p.PrTarget); }},
     {"E2pr4NoDelay", 12, [](PointPlan& p) { p.PrTarget = E2pr4Target(); p.ViterbiDelay = 0; }},
     {"ThreeTapsOddDelay", 10, [](PointPlan& p) {
         p.PrTarget = DesignedTarget(3); p.PrTarget.Taps = {1, 0.6875, -0.25}; p.ViterbiDelay = 37; }},
-    {"SixTapsLongestDelay", 12, [](PointPlan& p) {
-        p.PrTarget = DesignedTarget(6); p.PrTarget.Taps = {1, 0.8125, -0.3125, -0.4375, -0.125, 0.0625};
-        p.ViterbiDelay = TargetViterbiDetector::MaxDelay; }},
     {"LorentzianGpr5", 17, [](PointPlan& p) {
         p.Channel = {.Model = ChannelModel::Lorentzian, .Density = 3, .EqualiserTaps = 11};
         p.PrTarget = DesignedTarget(5); p.ViterbiDelay = DefaultViterbiDelay(p.PrTarget); }},
