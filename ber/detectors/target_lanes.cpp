@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <stdexcept>
+#include <type_traits>
 
 // As in lane_kernels.cpp: vectors pass by value only between functions
 // that the entry points inline into themselves.
@@ -243,6 +244,12 @@ inline void TargetStates(const TargetLattice& t, const float* samples, int steps
     }
 }
 
+// Survivors of one word serve delays under 32 faster; those of two serve
+// every delay. Only the lanes the processors of today run (AVX2, AVX-512)
+// are built both ways, since each variant adds to the build's longest file.
+template <typename V>
+constexpr bool NarrowFor = V::Lanes >= 8 && !std::is_same_v<V, Portable>;
+
 #define BER_TARGET_KERNEL(Suffix, Target, V)                                                                 \
     Target __attribute__((flatten)) void PrecodeD##Suffix(const std::uint32_t* data, std::uint32_t* precoded,  \
                                                           int words) {                                        \
@@ -256,11 +263,10 @@ inline void TargetStates(const TargetLattice& t, const float* samples, int steps
     Target __attribute__((flatten)) void TargetViterbi##Suffix(const TargetLattice& t, const float* samples,   \
                                                                int steps, TargetViterbiState& state,         \
                                                                int delay, std::uint32_t* decisions) {        \
-        if (delay >= WordBits) {                                                                             \
-            TargetStates<V, true>(t, samples, steps, state, delay, decisions);                               \
-        } else {                                                                                             \
-            TargetStates<V, false>(t, samples, steps, state, delay, decisions);                              \
+        if constexpr (NarrowFor<V>) {                                                                        \
+            if (delay < WordBits) return TargetStates<V, false>(t, samples, steps, state, delay, decisions);  \
         }                                                                                                    \
+        TargetStates<V, true>(t, samples, steps, state, delay, decisions);                                   \
     }
 
 BER_TARGET_KERNEL(Portable, BER_NO_TARGET, Portable)
