@@ -6,11 +6,11 @@
 //
 // The survivors differ in form only: where the reference shifts each
 // survivor a place a step, the lanes write step k's bit at place k mod 64
-// (k mod 32 where the delay is under 32, which a single word holds) and
-// leave the others where they are, so that a step costs a selection of the
-// predecessor's words and one bit written, not a 64-bit shift of every
-// survivor. The bit that the reference finds `delay` places back lies at
-// place (k - delay) mod 64.
+// (on AVX2 and AVX-512, k mod 32 where the delay is under 32, which a single
+// word holds) and leave the others where they are, so that a step costs a
+// selection of the predecessor's words and one bit written, not a 64-bit
+// shift of every survivor. The bit that the reference finds `delay`
+// places back lies at place (k - delay) mod 64 (or 32).
 #pragma once
 
 #include "ber/detectors/trellis.h"
