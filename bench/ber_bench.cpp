@@ -55,9 +55,10 @@ BENCHMARK_CAPTURE(BM_Noise, avx2, Simd::Avx2);
 BENCHMARK_CAPTURE(BM_Noise, avx512, Simd::Avx512);
 
 // Whole blocks of a target's ideal channel with its Viterbi detector, one
-// thread, as the engine runs them: data bits, precoder, the target's levels,
-// noise, the detector (the one-block reference; the lanes are PR4's alone so
-// far) and the error count. EPR4 has 8 states, E2PR4 16, a six-tap target 32.
+// thread, as the engine runs them: a bundle on the widest lanes, each
+// block's data bits, precoder, target levels and noise from its source, the
+// detector in the lanes (ber/detectors/target_lanes.h) and the error count.
+// EPR4 has 8 states, E2PR4 16, a six-tap target 32.
 void BM_Target(benchmark::State& state, Target target) {
     PointPlan plan;
     plan.Key = PointKey(1, 14);
@@ -65,10 +66,18 @@ void BM_Target(benchmark::State& state, Target target) {
     plan.Detectors = {false, false, true};
     plan.PrTarget = target;
     plan.ViterbiDelay = DefaultViterbiDelay(target);
-    BlockSimulator simulator(plan);
-    std::uint64_t block = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(simulator.Run(block++));
-    state.SetItemsProcessed(state.iterations() * BlockBits);
+    BundleSimulator bundle(plan);
+    const auto lanes = static_cast<std::size_t>(bundle.Lanes());
+    std::vector<std::uint64_t> blocks(lanes);
+    const std::vector<int> counted(lanes, BlockBits);
+    std::vector<BlockTally> tallies(lanes);
+    std::uint64_t next = 0;
+    for (auto _ : state) {
+        for (std::uint64_t& b : blocks) b = next++;
+        bundle.Run(blocks, counted, tallies);
+        benchmark::DoNotOptimize(tallies.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lanes) * BlockBits);
 }
 Target SixTaps() {
     Target t = DesignedTarget(6);

@@ -22,7 +22,8 @@ BundleSimulator::BundleSimulator(const PointPlan& plan, Simd simd)
     : plan_(plan),
       simd_(simd),
       lanes_(lanes::BundleLanes(simd)),
-      clean_(!plan.Channel.Lorentzian() && !plan.Faults.Any() && plan.Code == DataCode::None),
+      clean_((plan.PrTarget.IsPr4() || lanes::PrecodesInLanes(plan.PrTarget)) && !plan.Channel.Lorentzian() &&
+             !plan.Faults.Any() && plan.Code == DataCode::None),
       depth_(plan.ViterbiDelay / 2),
       blocks_(static_cast<std::size_t>(lanes_)),
       counted_(static_cast<std::size_t>(lanes_)),
@@ -33,9 +34,8 @@ BundleSimulator::BundleSimulator(const PointPlan& plan, Simd simd)
       errors_(At(Words)),
       rows_(Words) {
     if (!plan.PrTarget.IsPr4()) {
-        // Another target's detector runs block by block, on the reference.
-        reference_ = std::make_unique<BlockSimulator>(plan, simd);
-        return;
+        lattice_ = std::make_unique<lanes::TargetLattice>(plan.PrTarget);
+        target_ = std::make_unique<lanes::TargetViterbiState>();
     }
     for (int d = 0; d < DetectorKinds; ++d) {
         if (plan.Detectors[d]) decided_[d].resize(At(Words + 1));
@@ -47,17 +47,16 @@ BundleSimulator::BundleSimulator(const PointPlan& plan, Simd simd)
     }
 }
 
-int BundleSimulator::Offset(int d) const { return d == Viterbi ? 2 * depth_ : 0; }
+int BundleSimulator::Offset(int d) const {
+    if (d != Viterbi) return 0;
+    return lattice_ ? plan_.ViterbiDelay : 2 * depth_;
+}
 
 void BundleSimulator::Run(std::span<const std::uint64_t> blocks, std::span<const int> countedBits,
                           std::span<BlockTally> tallies, ErrorDetail* detail) {
     assert(!blocks.empty() && static_cast<int>(blocks.size()) <= lanes_);
     assert(countedBits.size() == blocks.size() && tallies.size() == blocks.size());
     active_ = static_cast<int>(blocks.size());
-    if (reference_) {
-        for (std::size_t b = 0; b < blocks.size(); ++b) tallies[b] = reference_->Run(blocks[b], countedBits[b], detail);
-        return;
-    }
     for (int l = 0; l < lanes_; ++l) {
         const bool active = l < active_;
         blocks_[l] = blocks[active ? l : 0];
@@ -67,6 +66,7 @@ void BundleSimulator::Run(std::span<const std::uint64_t> blocks, std::span<const
     DrawBits();
     sliding_ = {};
     viterbi_ = {};
+    if (target_) *target_ = {};
     for (int start = 0; start < BlockSamples; start += Pass) {
         MakeSamples(start);
         Decide(start, detail != nullptr);
@@ -82,7 +82,11 @@ void BundleSimulator::DrawBits() {
         lanes::PhiloxBlocks(plan_.Key, Stream::DataBits, blocks_, 0, Words / 4,
                             {data_.data(), data_.data() + At(1), data_.data() + At(2), data_.data() + At(3)}, stride,
                             simd_);
-        lanes::Precode(data_.data(), precoded_.data(), Words, simd_);
+        if (lattice_) {
+            lanes::TargetPrecode(*lattice_, data_.data(), precoded_.data(), Words, simd_);
+        } else {
+            lanes::Precode(data_.data(), precoded_.data(), Words, simd_);
+        }
         return;
     }
     for (int l = 0; l < lanes_; ++l) {
@@ -106,7 +110,11 @@ void BundleSimulator::MakeSamples(int start) {
         } else {
             std::fill(samples_.begin(), samples_.end(), 0.0f);
         }
-        lanes::CleanChannel(precoded_.data(), start, Pass, samples_.data(), simd_);
+        if (lattice_) {
+            lanes::TargetChannel(*lattice_, precoded_.data(), start, Pass, samples_.data(), simd_);
+        } else {
+            lanes::CleanChannel(precoded_.data(), start, Pass, samples_.data(), simd_);
+        }
         return;
     }
     for (int l = 0; l < lanes_; ++l) {
@@ -125,7 +133,10 @@ void BundleSimulator::Decide(int start, bool record) {
         lanes::SlidingWindow(samples_.data(), Pass, sliding_, decided_[Sliding].data() + word, simd_);
     }
     if (plan_.Detectors[Threshold]) lanes::Threshold(samples_.data(), Pass, decided_[Threshold].data() + word, simd_);
-    if (plan_.Detectors[Viterbi]) {
+    if (plan_.Detectors[Viterbi] && lattice_) {
+        lanes::TargetViterbi(*lattice_, samples_.data(), Pass, *target_, plan_.ViterbiDelay,
+                             decided_[Viterbi].data() + word, simd_);
+    } else if (plan_.Detectors[Viterbi]) {
         lanes::Viterbi(samples_.data(), Pass, viterbi_, depth_, decided_[Viterbi].data() + word,
                        record ? comparisons_.data() : nullptr, simd_);
     }
@@ -144,7 +155,7 @@ void BundleSimulator::TakeMargins(int start, ErrorDetail& detail) {
                               .Blocks = std::span(blocks_).first(static_cast<std::size_t>(active_)),
                               .Counted = counted_,
                               .First = static_cast<std::uint32_t>(first - WarmupBits)};
-    if (plan_.Detectors[Viterbi]) {
+    if (plan_.Detectors[Viterbi] && !lattice_) {
         AddViterbiMargins(detail.Margins[Viterbi], comparisons_.data() + step, stretch, flags_, simd_);
     }
     if (plan_.Detectors[Threshold]) {
@@ -185,11 +196,7 @@ void BundleSimulator::CountErrors(std::span<BlockTally> tallies, ErrorDetail* de
 std::vector<std::uint8_t> BundleSimulator::Decisions(DetectorKind kind, int lane) const {
     const int d = static_cast<int>(kind);
     if (!plan_.Detectors[d]) return {};
-    if (reference_) {
-        const std::span<const std::uint8_t> decided = reference_->Decisions(kind);
-        return {decided.begin(), decided.end()};
-    }
-    const int latency = d == Viterbi ? plan_.ViterbiDelay : 0;
+    const int latency = d == Viterbi ? plan_.ViterbiDelay : 0;  // as Offset's, on either trellis
     std::vector<std::uint8_t> out(BlockSamples - latency);
     for (std::size_t p = 0; p < out.size(); ++p) {
         const std::size_t q = p + static_cast<std::size_t>(Offset(d));

@@ -5,16 +5,18 @@
 // (ber/blocks/block.h), the readable reference, makes it: the same samples, the
 // same decision for every bit, the same counts, events and margins.
 //
-// A pass at a time, every lane's samples are made (on the clean channel
-// straight in the lanes, the noise as well; with faults or the Lorentzian
-// channel, by each block's own BlockSource, then laid into the lanes), and
-// the chosen detectors decide them, a bit to a word; the margins of the pass
+// A pass at a time, every lane's samples are made (on the clean channel,
+// PR4's or another target's, straight in the lanes, the noise as well; with
+// faults, the Lorentzian channel or the code, by each block's own
+// BlockSource, then laid into the lanes), and the chosen detectors decide them, a bit to a word
+// (another target's Viterbi detector in ber/detectors/target_lanes.h); the margins of the pass
 // are taken while its samples are still in the caches. Once the bundle's
 // last pass is decided, each block's errors are counted.
 #pragma once
 
 #include "ber/blocks/block.h"
 #include "ber/detectors/lane_kernels.h"
+#include "ber/detectors/target_lanes.h"
 
 #include <array>
 #include <cstdint>
@@ -59,10 +61,11 @@ private:
     PointPlan plan_;
     Simd simd_;
     int lanes_;
-    // The ideal channel without faults or code: the bits and samples are made
-    // in the lanes.
+    // The ideal channel without faults or code (of PR4, or of another target
+    // whose precoder the lanes have): the bits and samples are made in the
+    // lanes.
     bool clean_;
-    int depth_;   // the Viterbi detector's decision depth in its trellis
+    int depth_;   // PR4's Viterbi detector's decision depth in its trellis
     std::vector<std::uint64_t> blocks_;  // every lane's; idle lanes repeat the first block
     std::vector<std::uint32_t> counted_;  // every lane's counted bits; 0 in idle lanes
     int active_ = 0;
@@ -76,7 +79,8 @@ private:
     std::vector<std::int32_t> comparisons_;  // the Viterbi detector's of the pass, for its margins
     std::vector<std::uint64_t> flags_;  // the margins to look at one by one
     std::vector<std::uint32_t> errors_, rows_;
-    // Where the target is not PR4: the blocks one after another on the
-    // reference, which Decisions then reads for the bundle's last block.
-    std::unique_ptr<BlockSimulator> reference_;  // a detector's error words, and the words with errors
+    // Where the target is not PR4: its trellis in the lanes' layout, and its
+    // detector's state.
+    std::unique_ptr<lanes::TargetLattice> lattice_;
+    std::unique_ptr<lanes::TargetViterbiState> target_;
 };

@@ -26,7 +26,10 @@ PointPlan Plan(const ChannelCase& c) {
     plan.Key = PointKey(7, c.snrDb);
     plan.Sigma = static_cast<float>(SigmaForSnr(c.snrDb));
     c.set(plan);
-    if (plan.Channel.Lorentzian()) plan.EqualiserDesign = DesignEqualiser(plan.Channel, plan.Sigma);
+    if (plan.Channel.Lorentzian()) {
+        plan.EqualiserDesign = DesignEqualiser(plan.Channel, plan.Sigma, plan.PrTarget);
+        if (plan.PrTarget.Designed()) plan.PrTarget.Taps = plan.EqualiserDesign.TargetTaps;
+    }
     return plan;
 }
 
@@ -70,9 +73,12 @@ TEST_P(Lanes, DecideEveryBitAsTheOneBlockPath) {
         }
     }
     EXPECT_TRUE(detail == expectedDetail);
-    // The case must reach what it is for: errors, and margins below zero.
+    // The case must reach what it is for: errors, and margins below zero
+    // (the Viterbi detector's are PR4's alone).
     for (int d = 0; d < DetectorKinds; ++d) EXPECT_GT(all.Detectors[d].Errors, 0u) << d;
-    EXPECT_GT(expectedDetail.Margins[static_cast<int>(DetectorKind::Viterbi)].BelowZero, 0u);
+    if (plan.PrTarget.IsPr4()) {
+        EXPECT_GT(expectedDetail.Margins[static_cast<int>(DetectorKind::Viterbi)].BelowZero, 0u);
+    }
 }
 
 // clang-format off
@@ -90,6 +96,17 @@ const ChannelCase Channels[] = {
     {"SamplingPhase", 18, [](PointPlan& p) { p.Faults.SamplingPhase = 0.2; }},
     {"Lorentzian", 21, [](PointPlan& p) {
         p.Channel = {.Model = ChannelModel::Lorentzian, .Density = 2, .EqualiserTaps = 11, .Jitter = 0.05}; }},
+    // Other targets' trellises (32 states in tests/ber/detectors/target_lanes_test.cpp):
+    // 8 states with survivors of two words (the default delay), 16 deciding
+    // at once, designed taps of 4 states at an odd delay and of 16 behind
+    // the equaliser.
+    {"Epr4", 11, [](PointPlan& p) { p.PrTarget = Epr4Target(); p.ViterbiDelay = DefaultViterbiDelay(p.PrTarget); }},
+    {"E2pr4NoDelay", 12, [](PointPlan& p) { p.PrTarget = E2pr4Target(); p.ViterbiDelay = 0; }},
+    {"ThreeTapsOddDelay", 10, [](PointPlan& p) {
+        p.PrTarget = DesignedTarget(3); p.PrTarget.Taps = {1, 0.6875, -0.25}; p.ViterbiDelay = 37; }},
+    {"LorentzianGpr5", 17, [](PointPlan& p) {
+        p.Channel = {.Model = ChannelModel::Lorentzian, .Density = 3, .EqualiserTaps = 11};
+        p.PrTarget = DesignedTarget(5); p.ViterbiDelay = DefaultViterbiDelay(p.PrTarget); }},
 };
 // clang-format on
 
@@ -125,6 +142,43 @@ TEST(Engine, CountsInBundlesWhatTheOneBlockPathCounts) {
         EXPECT_EQ(result.Tallies[d].Events, expected.Detectors[d].Events) << d;
         EXPECT_GT(expected.Detectors[d].Errors, 0u) << d;
     }
+    EXPECT_TRUE(result.Detail == detail);
+}
+
+// Another target's counts too: EPR4's Viterbi detector alone, in bundles
+// of up to 21 blocks on two threads, the last block cut short, against the
+// one-block path block by block.
+TEST(Engine, CountsATargetInBundlesAsTheOneBlockPath) {
+    constexpr double SnrDb = 11;
+    constexpr std::uint64_t Blocks = 23;
+    EngineSettings settings;
+    settings.Threads = 2;
+    settings.MaxBatchBlocks = 21;
+    settings.PrTarget = Epr4Target();
+    settings.Detectors = {false, false, true};
+    settings.ViterbiDelay = DefaultViterbiDelay(settings.PrTarget);
+    settings.MaxBits = (Blocks - 1) * BlockBits + 1000;
+    settings.TargetErrors = ~0ull;
+    Engine engine(settings);
+    const PointResult result = RunPoint(engine, SnrDb);
+
+    PointPlan plan;
+    plan.Key = PointKey(settings.Seed, SnrDb);
+    plan.Sigma = static_cast<float>(SigmaForSnr(SnrDb));
+    plan.Detectors = settings.Detectors;
+    plan.PrTarget = settings.PrTarget;
+    plan.ViterbiDelay = settings.ViterbiDelay;
+    BlockSimulator reference(plan);
+    ErrorDetail detail(SigmaForSnr(SnrDb));
+    BlockTally expected;
+    for (std::uint64_t block = 0; block < Blocks; ++block) {
+        expected += reference.Run(block, block + 1 < Blocks ? BlockBits : 1000, &detail);
+    }
+    constexpr int Viterbi = static_cast<int>(DetectorKind::Viterbi);
+    EXPECT_EQ(result.Bits, expected.Bits);
+    EXPECT_EQ(result.Tallies[Viterbi].Errors, expected.Detectors[Viterbi].Errors);
+    EXPECT_EQ(result.Tallies[Viterbi].Events, expected.Detectors[Viterbi].Events);
+    EXPECT_GT(expected.Detectors[Viterbi].Errors, 100u);
     EXPECT_TRUE(result.Detail == detail);
 }
 
