@@ -12,7 +12,8 @@ namespace {
 constexpr double ScopeDensity = 2;
 constexpr int ScopeEqualiserTaps = 11;
 
-// The readback of one precoded 1, h(t + 1/2) - h(t - 1/2), sampled 16 times a
+// The readback of one precoded 1 through the engine's default front end (the
+// ideal low-pass), g(t + 1/2) - g(t - 1/2), sampled 16 times a
 // bit as the dipulse table is: entry j at t = (j - 512) / 16 bit periods from
 // the bit's instant. It reaches as far as the error-rate engine's readback,
 // ReadbackReach bits and the half bit between two instants, so that the
@@ -21,12 +22,13 @@ struct DibitTable {
     float Entries[FrameSamples] = {};
 
     DibitTable() {
-        const double reach = ReadbackReach(ScopeDensity) + 0.5;
+        const ReadChannel channel = ReadChannelOf(ChannelFault::Lorentzian);
+        const TransitionPulse pulse = PulseOf(channel);
+        const double reach = ReadbackReach(channel) + 0.5;
         for (int j = 0; j < FrameSamples; ++j) {
             const double t = (j - FrameSamples / 2) / double(SamplesPerBit);
             if (std::fabs(t) > reach) continue;
-            Entries[j] = static_cast<float>(TransitionResponse(ScopeDensity, t + 0.5) -
-                                            TransitionResponse(ScopeDensity, t - 0.5));
+            Entries[j] = static_cast<float>(pulse(t + 0.5) - pulse(t - 0.5));
         }
     }
 };

@@ -74,18 +74,28 @@ BER_VECTOR_CLONES void AddMovedPulses(float* out, const float* sign, const float
     }
 }
 
+// out[i] += sign[i] (pulse(offset - delta[i]) - h0): AddMovedPulses for a
+// pulse through a front end, which has no short formula.
+void AddMovedFilteredPulses(float* out, const float* sign, const float* delta, std::size_t n, double offset,
+                            float h0, const TransitionPulse& pulse) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (sign[i] != 0) out[i] += sign[i] * (static_cast<float>(pulse(offset - delta[i])) - h0);
+    }
+}
+
 }  // namespace
 
 LorentzianChannel::LorentzianChannel(const ReadChannel& channel, const Equaliser& equaliser,
                                      double samplingPhase)
     : lead_(equaliser.Lead),
-      reach_(ReadbackReach(channel.Density)),
-      jitterReach_(JitterReach(channel.Density, channel.Jitter)),
+      reach_(ReadbackReach(channel)),
+      jitterReach_(JitterReach(channel)),
       density_(channel.Density),
       phase_(samplingPhase),
+      pulse_(PulseOf(channel)),
       jitter_(static_cast<float>(channel.Jitter)),
       antisymmetric_(samplingPhase == 0) {
-    const std::vector<double> taps = ReadbackTaps(channel.Density, samplingPhase);
+    const std::vector<double> taps = ReadbackTaps(channel, samplingPhase, false);
     if (antisymmetric_) {
         readbackTaps_.assign(taps.begin() + reach_ + 1, taps.end());
     } else {
@@ -93,8 +103,10 @@ LorentzianChannel::LorentzianChannel(const ReadChannel& channel, const Equaliser
     }
     equaliserTaps_.assign(equaliser.Taps.rbegin(), equaliser.Taps.rend());
     for (int d = -jitterReach_ - 1; d <= jitterReach_; ++d) {
-        transition_.push_back(static_cast<float>(TransitionResponse(density_, d + 0.5 + phase_)));
+        transition_.push_back(static_cast<float>(pulse_(d + 0.5 + phase_)));
     }
+    const std::vector<double> colouring = FrontEndNoiseColouring(channel.Filter);
+    colouring_.assign(colouring.rbegin(), colouring.rend());
 }
 
 void LorentzianChannel::StartBlock(RandomKey key, std::uint64_t block, std::span<const std::uint8_t> precoded) {
@@ -107,6 +119,9 @@ void LorentzianChannel::StartBlock(RandomKey key, std::uint64_t block, std::span
                           displacement_.data() + chunk * NoiseChunk);
         }
     }
+    // The colouring filter starts each block from silence, so that a block's
+    // noise depends on the block alone: its first 2L samples carry less.
+    if (!colouring_.empty()) white_.assign(colouring_.size() - 1, 0.0f);
     // The equaliser's memory: the readback just before the first sample
     // with noise, r[Lead - N + 1] ... r[Lead - 1].
     const int memory = static_cast<int>(equaliserTaps_.size()) - 1;
@@ -154,8 +169,13 @@ void LorentzianChannel::AddJitter(std::span<const std::uint8_t> precoded, std::i
     const auto scale = static_cast<float>(2 / density_);
     for (int d = -reach - 1; d <= reach; ++d) {
         const std::size_t from = static_cast<std::size_t>(reach - d);  // q = first - d
-        AddMovedPulses(out.data(), signs_.data() + from, moves_.data() + from, out.size(),
-                       static_cast<float>(d + 0.5 + phase_), transition_[d + reach + 1], scale);
+        if (pulse_.Kind() == FrontEndKind::None) {
+            AddMovedPulses(out.data(), signs_.data() + from, moves_.data() + from, out.size(),
+                           static_cast<float>(d + 0.5 + phase_), transition_[d + reach + 1], scale);
+        } else {
+            AddMovedFilteredPulses(out.data(), signs_.data() + from, moves_.data() + from, out.size(),
+                                   d + 0.5 + phase_, transition_[d + reach + 1], pulse_);
+        }
     }
 }
 
@@ -169,7 +189,20 @@ void LorentzianChannel::Samples(std::span<const std::uint8_t> precoded, std::siz
     const std::span<float> readback(input_.data() + memory, n);
     Readback(precoded, j0, readback);
     AddJitter(precoded, j0, readback);
-    for (std::size_t i = 0; i < n; ++i) readback[i] += noise[i];
+    if (colouring_.empty()) {
+        for (std::size_t i = 0; i < n; ++i) readback[i] += noise[i];
+    } else {
+        // The front end's coloured noise: the white samples through the
+        // colouring filter, its memory carried from the pass before.
+        const std::size_t memory = colouring_.size() - 1;
+        white_.resize(memory + n);
+        std::copy(noise.begin(), noise.begin() + static_cast<std::ptrdiff_t>(n), white_.begin() + static_cast<std::ptrdiff_t>(memory));
+        coloured_.resize(n);
+        Filter(white_.data(), colouring_, coloured_.data(), n);
+        for (std::size_t i = 0; i < n; ++i) readback[i] += coloured_[i];
+        std::copy(white_.begin() + static_cast<std::ptrdiff_t>(n), white_.end(), white_.begin());
+        white_.resize(memory);
+    }
     Filter(input_.data(), equaliserTaps_, out.data(), n);
     std::copy(input_.begin() + static_cast<std::ptrdiff_t>(n), input_.begin() + static_cast<std::ptrdiff_t>(n + memory),
               input_.begin());
