@@ -1,6 +1,7 @@
 #include "channel/channel.h"
 #include "channel/equaliser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -24,7 +25,10 @@ struct DibitTable {
     DibitTable() {
         const ReadChannel channel = ReadChannelOf(ChannelFault::Lorentzian);
         const TransitionPulse pulse = PulseOf(channel);
-        const double reach = ReadbackReach(channel) + 0.5;
+        // The frame repeats every 64 bits: a bit 32 bits before a sample is
+        // also 32 bits after it, where the antisymmetric dipulse cancels
+        // what it gave, so the table stops short of it.
+        const double reach = std::min(ReadbackReach(channel), FrameBits / 2 - 1) + 0.5;
         for (int j = 0; j < FrameSamples; ++j) {
             const double t = (j - FrameSamples / 2) / double(SamplesPerBit);
             if (std::fabs(t) > reach) continue;

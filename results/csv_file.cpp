@@ -12,13 +12,13 @@ std::string Cell(const std::optional<double>& value) { return value ? Shortest(*
 // The channel, and for the Lorentzian one its settings and the point's
 // equaliser: its noise enhancement in dB and residual ISI in rms units.
 std::vector<std::string> ChannelCells(const ReadChannel& channel, const PointResult& point) {
-    if (!channel.Lorentzian()) return {"ideal", "", "", "", "", "", ""};
+    if (!channel.Lorentzian()) return {"ideal", "", "", "", "", ""};
     std::vector<std::string> cells{"lorentzian", Shortest(channel.Density), std::to_string(channel.EqualiserTaps),
-                                   Shortest(channel.Jitter), FrontEndName(channel.Filter), "", ""};
+                                   Shortest(channel.Jitter), "", ""};
     if (point.Lorentzian) {
         const Equaliser& eq = point.Lorentzian->Design;
-        cells[5] = Shortest(10 * std::log10(eq.NoiseEnhancement));
-        cells[6] = Shortest(eq.ResidualIsiRms);
+        cells[4] = Shortest(10 * std::log10(eq.NoiseEnhancement));
+        cells[5] = Shortest(eq.ResidualIsiRms);
     }
     return cells;
 }
@@ -38,9 +38,9 @@ std::string TapsCell(const std::vector<double>& taps) {
 std::string ResultCsv(const SweepResult& result) {
     // The seconds stay last, where scripts that compare counts cut them off.
     std::string text = "snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete,"
-                       "method,channel,density,equaliser_taps,jitter,front_end,noise_enhancement_db,residual_isi,"
+                       "method,channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,"
                        "predicted,predicted_low,predicted_high,target,target_taps,code,rate_loss_db,ecc_t,sectors,"
-                       "sectors_failed,sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,seconds\n";
+                       "sectors_failed,sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,front_end,seconds\n";
     const EngineSettings& e = result.Settings.Engine;
     for (const PointResult& point : result.Points) {
         const std::vector<std::string> channel = ChannelCells(result.Settings.Engine.Channel, point);
@@ -88,6 +88,9 @@ std::string ResultCsv(const SweepResult& result) {
             } else {
                 text += ",,,,,,,,";
             }
+            // The front end comes late, so that the columns before it keep
+            // their places for scripts that read them by position.
+            text += (e.Channel.Lorentzian() ? FrontEndName(e.Channel.Filter) : std::string()) + ',';
             text += Shortest(point.Seconds) + '\n';
         }
     }

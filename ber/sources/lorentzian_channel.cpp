@@ -94,7 +94,7 @@ LorentzianChannel::LorentzianChannel(const ReadChannel& channel, const Equaliser
       phase_(samplingPhase),
       pulse_(PulseOf(channel)),
       jitter_(static_cast<float>(channel.Jitter)),
-      antisymmetric_(samplingPhase == 0) {
+      antisymmetric_(samplingPhase == 0 && channel.Filter.Kind != FrontEndKind::Butterworth) {
     const std::vector<double> taps = ReadbackTaps(channel, samplingPhase, false);
     if (antisymmetric_) {
         readbackTaps_.assign(taps.begin() + reach_ + 1, taps.end());

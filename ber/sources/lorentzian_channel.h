@@ -53,7 +53,8 @@ private:
     double density_, phase_;
     TransitionPulse pulse_;  // a transition's response through the front end
     float jitter_;
-    // p[m] for m = K down to -K; or, sampled at the bit instants, where
+    // p[m] for m = K down to -K; or, sampled at the bit instants through a
+    // front end of no phase (none or the ideal low-pass), where
     // p[-m] = -p[m] and p[0] = 0, only p[1] ... p[K].
     std::vector<float> readbackTaps_;
     bool antisymmetric_;
