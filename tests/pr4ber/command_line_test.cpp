@@ -253,7 +253,7 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
               0u);
     EXPECT_NE(csv[0].find(",channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,predicted,"
                           "predicted_low,predicted_high,target,target_taps,code,rate_loss_db,ecc_t,sectors,"
-                          "sectors_failed,sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,seconds"),
+                          "sectors_failed,sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,front_end,seconds"),
               std::string::npos);
     EXPECT_NE(run.Out.find("# channel: ideal PR4"), std::string::npos) << run.Out;
     const std::vector<std::vector<std::string>> table = TableRows(run.Out);
