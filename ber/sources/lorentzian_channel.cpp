@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace {
 
@@ -74,12 +75,27 @@ BER_VECTOR_CLONES void AddMovedPulses(float* out, const float* sign, const float
     }
 }
 
-// out[i] += sign[i] (pulse(offset - delta[i]) - h0): AddMovedPulses for a
-// pulse through a front end, which has no short formula.
+// out[i] += sign[i] (g(offset - delta[i]) - h0): AddMovedPulses for a pulse
+// through a front end, g interpolated (cubic) in `table`, its values from
+// `start` on, PerBit a bit period; beyond the table g itself.
+constexpr int MovedPerBit = 128;
 void AddMovedFilteredPulses(float* out, const float* sign, const float* delta, std::size_t n, double offset,
-                            float h0, const TransitionPulse& pulse) {
+                            float h0, std::span<const float> table, double start, const TransitionPulse& pulse) {
+    const auto last = static_cast<std::ptrdiff_t>(table.size()) - 3;
     for (std::size_t i = 0; i < n; ++i) {
-        if (sign[i] != 0) out[i] += sign[i] * (static_cast<float>(pulse(offset - delta[i])) - h0);
+        if (sign[i] == 0) continue;
+        const double t = offset - delta[i];
+        const double x = (t - start) * MovedPerBit;
+        const auto j = static_cast<std::ptrdiff_t>(std::floor(x));
+        float g;
+        if (j >= 1 && j <= last) {
+            const auto u = static_cast<float>(x - static_cast<double>(j));
+            const float p0 = table[j - 1], p1 = table[j], p2 = table[j + 1], p3 = table[j + 2];
+            g = p1 + 0.5f * u * (p2 - p0 + u * (2 * p0 - 5 * p1 + 4 * p2 - p3 + u * (3 * (p1 - p2) + p3 - p0)));
+        } else {
+            g = static_cast<float>(pulse(t));
+        }
+        out[i] += sign[i] * (g - h0);
     }
 }
 
@@ -104,6 +120,18 @@ LorentzianChannel::LorentzianChannel(const ReadChannel& channel, const Equaliser
     equaliserTaps_.assign(equaliser.Taps.rbegin(), equaliser.Taps.rend());
     for (int d = -jitterReach_ - 1; d <= jitterReach_; ++d) {
         transition_.push_back(static_cast<float>(pulse_(d + 0.5 + phase_)));
+    }
+    if (jitter_ > 0 && pulse_.Kind() != FrontEndKind::None) {
+        // The filtered pulse where the jitter moves it, tabulated once: the
+        // transitions' rows reach -J - 1/2 ... J + 1/2 about the phase, and
+        // their moves lie within 10 standard deviations but for 1 in 1e23.
+        movedStart_ = -jitterReach_ - 1.5 + phase_ - 10 * channel.Jitter;
+        const double end = jitterReach_ + 1.5 + phase_ + 10 * channel.Jitter;
+        const auto count = static_cast<std::size_t>((end - movedStart_) * MovedPerBit) + 1;
+        moved_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            moved_[i] = static_cast<float>(pulse_(movedStart_ + static_cast<double>(i) / MovedPerBit));
+        }
     }
     const std::vector<double> colouring = FrontEndNoiseColouring(channel.Filter);
     colouring_.assign(colouring.rbegin(), colouring.rend());
@@ -174,7 +202,7 @@ void LorentzianChannel::AddJitter(std::span<const std::uint8_t> precoded, std::i
                            static_cast<float>(d + 0.5 + phase_), transition_[d + reach + 1], scale);
         } else {
             AddMovedFilteredPulses(out.data(), signs_.data() + from, moves_.data() + from, out.size(),
-                                   d + 0.5 + phase_, transition_[d + reach + 1], pulse_);
+                                   d + 0.5 + phase_, transition_[d + reach + 1], moved_, movedStart_, pulse_);
         }
     }
 }

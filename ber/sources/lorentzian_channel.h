@@ -52,6 +52,10 @@ private:
     int jitterReach_;  // JitterReach
     double density_, phase_;
     TransitionPulse pulse_;  // a transition's response through the front end
+    // With jitter and a front end, that response tabulated about the samples
+    // the jitter reaches, from movedStart_ bit periods on.
+    std::vector<float> moved_;
+    double movedStart_ = 0;
     float jitter_;
     // p[m] for m = K down to -K; or, sampled at the bit instants through a
     // front end of no phase (none or the ideal low-pass), where
