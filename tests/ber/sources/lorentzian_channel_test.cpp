@@ -185,7 +185,7 @@ TEST_P(LorentzianThreshold, TheIntervalHoldsTheExactAverageOverTheResidualIsi) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Density, LorentzianThreshold, testing::Values(
-    RateCase{"Half",       0.5, 30},
+    RateCase{"Half",       0.5, 22},
     RateCase{"OneAndHalf", 1.5, 22},
     RateCase{"Two",        2.0, 22},
     RateCase{"Three",      3.0, 25}),
