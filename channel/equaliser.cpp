@@ -20,16 +20,17 @@ std::vector<double> JitterAutocorrelation(const ReadChannel& channel, int lags) 
     if (channel.Jitter == 0) return result;
     const std::vector<JitterNode> nodes = JitterNodes(channel.Jitter);
     // The transitions' jitter reaches samples d = -K - 1 ... K away.
-    const int reach = JitterReach(channel.Density, channel.Jitter);
+    const int reach = JitterReach(channel);
+    const TransitionPulse pulse = PulseOf(channel);
     const int first = -reach - 1, last = reach;
     const int count = last - first + 1;
     // Each sample's deviation from the mean pulse, at every node.
     std::vector<std::vector<double>> deviation(count, std::vector<double>(nodes.size()));
     for (int d = first; d <= last; ++d) {
         const double t = d + 0.5;
-        const double mean = MeanTransitionResponse(channel.Density, nodes, t);
+        const double mean = MeanTransitionResponse(pulse, nodes, t);
         for (std::size_t i = 0; i < nodes.size(); ++i) {
-            deviation[d - first][i] = TransitionResponse(channel.Density, t - nodes[i].Displacement) - mean;
+            deviation[d - first][i] = pulse(t - nodes[i].Displacement) - mean;
         }
     }
     for (int l = 0; l < lags; ++l) {
@@ -58,27 +59,31 @@ namespace {
 Equaliser Solve(const ReadChannel& channel, double sigma, int lead, std::vector<double> t, bool design) {
     const int n = channel.EqualiserTaps;
     // The mean readback's taps: the response the equaliser can shape.
-    const std::vector<double> taps = ReadbackTaps(channel.Density, 0.0, channel.Jitter);
-    const int reach = ReadbackReach(channel.Density);
+    const std::vector<double> taps = ReadbackTaps(channel, 0.0);
+    const int reach = ReadbackReach(channel);
     const auto p = [&](int m) { return std::abs(m) <= reach ? taps[m + reach] : 0.0; };
 
     // The precoded bits are independent and 0 or 1 alike: variance 1/4. Their
     // mean adds nothing, as the taps sum to zero.
     const std::vector<double> jitter = JitterAutocorrelation(channel, n);
+    // The sampled noise over sigma^2: white but for a Butterworth front end.
+    const std::vector<double> rho = FrontEndNoiseCorrelation(channel.Filter, n);
+    const bool white = channel.Filter.Kind != FrontEndKind::Butterworth;
     const auto autocorrelation = [&](int l) {
         double sum = 0;
         for (int m = -reach; m + l <= reach; ++m) sum += p(m) * p(m + l);
-        return 0.25 * sum + (l == 0 ? sigma * sigma : 0.0) + jitter[l];
+        return 0.25 * sum + (white ? (l == 0 ? sigma * sigma : 0.0) : sigma * sigma * rho[l]) + jitter[l];
     };
 
     Equaliser eq;
     eq.Lead = lead;
     const int l = static_cast<int>(t.size());
-    Eigen::MatrixXd r(n, n), rJitter(n, n), cross(n, l);
+    Eigen::MatrixXd r(n, n), rJitter(n, n), rNoise(n, n), cross(n, l);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             r(i, j) = autocorrelation(std::abs(i - j));
             rJitter(i, j) = jitter[std::abs(i - j)];
+            rNoise(i, j) = rho[std::abs(i - j)];
         }
         // E r[k + Lead - i] c[k - u], c less its mean.
         for (int u = 0; u < l; ++u) cross(i, u) = 0.25 * p(eq.Lead - i + u);
@@ -101,7 +106,7 @@ Equaliser Solve(const ReadChannel& channel, double sigma, int lead, std::vector<
     eq.TargetTaps.resize(static_cast<std::size_t>(l));
     for (int u = 0; u < l; ++u) eq.TargetTaps[u] = target(u) / target(0);
     eq.MeanSquaredError = target.dot(m * target);
-    eq.NoiseEnhancement = w.squaredNorm();
+    eq.NoiseEnhancement = white ? w.squaredNorm() : w.dot(rNoise * w);
     eq.JitterNoiseRms = std::sqrt(std::max(0.0, w.dot(rJitter * w)));
 
     // y[k] = sum over i and m of w[i] p(m) c[k + Lead - i - m]: delay u = i + m - Lead.

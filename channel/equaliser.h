@@ -34,9 +34,9 @@ struct Equaliser {
     // and the largest any pattern of bits gives.
     double ResidualIsiRms = 0;
     double ResidualIsiPeak = 0;
-    // The equalised white noise's variance over the noise's own, sum of
-    // Taps[i]^2: what the equaliser costs against the ideal channel at the
-    // same SNR.
+    // The equalised noise's variance over sigma^2, sum of Taps[i]^2 for
+    // white noise (w' rho w for the Butterworth front end's coloured noise):
+    // what the equaliser costs against the ideal channel at the same SNR.
     double NoiseEnhancement = 0;
     // The standard deviation of the jitter's noise at the equaliser's output.
     double JitterNoiseRms = 0;
@@ -51,8 +51,9 @@ struct Equaliser {
     double ResponseAt(int u) const;
 };
 
-// The equaliser for a Lorentzian channel with white noise of standard
-// deviation sigma (display units), sampled at the bit instants, toward the
+// The equaliser for a Lorentzian channel with noise of standard deviation
+// sigma (display units) in the Nyquist band, through the channel's front end
+// and sampled at the bit instants, toward the
 // target's levels 50 sum over j of Taps[j] (2 c[k - j] - 1), that is
 // 100 sum over j of Taps[j] c[k - j] as the taps sum to zero.
 //

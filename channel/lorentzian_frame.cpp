@@ -1,6 +1,7 @@
 #include "channel/channel.h"
 #include "channel/equaliser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -12,7 +13,8 @@ namespace {
 constexpr double ScopeDensity = 2;
 constexpr int ScopeEqualiserTaps = 11;
 
-// The readback of one precoded 1, h(t + 1/2) - h(t - 1/2), sampled 16 times a
+// The readback of one precoded 1 through the engine's default front end (the
+// ideal low-pass), g(t + 1/2) - g(t - 1/2), sampled 16 times a
 // bit as the dipulse table is: entry j at t = (j - 512) / 16 bit periods from
 // the bit's instant. It reaches as far as the error-rate engine's readback,
 // ReadbackReach bits and the half bit between two instants, so that the
@@ -21,12 +23,16 @@ struct DibitTable {
     float Entries[FrameSamples] = {};
 
     DibitTable() {
-        const double reach = ReadbackReach(ScopeDensity) + 0.5;
+        const ReadChannel channel = ReadChannelOf(ChannelFault::Lorentzian);
+        const TransitionPulse pulse = PulseOf(channel);
+        // The frame repeats every 64 bits: a bit 32 bits before a sample is
+        // also 32 bits after it, where the antisymmetric dipulse cancels
+        // what it gave, so the table stops short of it.
+        const double reach = std::min(ReadbackReach(channel), FrameBits / 2 - 1) + 0.5;
         for (int j = 0; j < FrameSamples; ++j) {
             const double t = (j - FrameSamples / 2) / double(SamplesPerBit);
             if (std::fabs(t) > reach) continue;
-            Entries[j] = static_cast<float>(TransitionResponse(ScopeDensity, t + 0.5) -
-                                            TransitionResponse(ScopeDensity, t - 0.5));
+            Entries[j] = static_cast<float>(pulse(t + 0.5) - pulse(t - 0.5));
         }
     }
 };

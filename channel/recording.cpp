@@ -3,6 +3,7 @@
 #include "channel/decision.h"
 
 #include <cmath>
+#include <numbers>
 
 double TransitionResponse(double density, double t) {
     const double x = 2 * t / density;
@@ -29,18 +30,26 @@ std::vector<JitterNode> JitterNodes(double jitter) {
     return nodes;
 }
 
-double MeanTransitionResponse(double density, std::span<const JitterNode> jitter, double t) {
+double MeanTransitionResponse(const TransitionPulse& pulse, std::span<const JitterNode> jitter, double t) {
     double mean = 0;
-    for (const JitterNode& node : jitter) mean += node.Weight * TransitionResponse(density, t - node.Displacement);
+    for (const JitterNode& node : jitter) mean += node.Weight * pulse(t - node.Displacement);
     return mean;
 }
 
-int ReadbackReach(double density) {
+double MeanTransitionResponse(double density, std::span<const JitterNode> jitter, double t) {
+    return MeanTransitionResponse(TransitionPulse(density, {FrontEndKind::None}), jitter, t);
+}
+
+TransitionPulse PulseOf(const ReadChannel& channel) { return TransitionPulse(channel.Density, channel.Filter); }
+
+namespace {
+
+int ReadbackReachOf(const TransitionPulse& pulse) {
     // The bits are 0 or 1 alike, variance 1/4; the taps beyond m fall as
     // 1/m^3, so a few thousand of them give the tail's variance to many
     // digits.
     const auto tap = [&](int m) {
-        return TransitionResponse(density, m + 0.5) - TransitionResponse(density, m - 0.5);
+        return pulse(m + 0.5) - pulse(m - 0.5);
     };
     constexpr int Far = 4096;
     double tail = 0;
@@ -55,7 +64,7 @@ int ReadbackReach(double density) {
     return reach;
 }
 
-int JitterReach(double density, double jitter) {
+int JitterReachOf(const TransitionPulse& pulse, double jitter) {
     if (jitter == 0) return 0;
     const std::vector<JitterNode> nodes = JitterNodes(jitter);
     // What moving the pulse changes at the sample t after the transition,
@@ -66,13 +75,13 @@ int JitterReach(double density, double jitter) {
         const double t = d + 0.5;
         double sum = 0;
         for (const JitterNode& node : nodes) {
-            const double moved = TransitionResponse(density, t - node.Displacement) - TransitionResponse(density, t);
+            const double moved = pulse(t - node.Displacement) - pulse(t);
             sum += node.Weight * moved * moved;
         }
         return sum;
     };
     constexpr int Far = 256;
-    const int widest = ReadbackReach(density);
+    const int widest = ReadbackReachOf(pulse);
     double tail = 0;
     for (int d = Far; d > widest; --d) tail += change(d);
     int reach = widest;
@@ -85,24 +94,42 @@ int JitterReach(double density, double jitter) {
     return reach;
 }
 
-std::vector<double> ReadbackTaps(double density, double phase, double jitter) {
+std::vector<double> ReadbackTapsOf(const TransitionPulse& pulse, double phase, double jitter) {
     const std::vector<JitterNode> nodes = JitterNodes(jitter);
     const std::vector<JitterNode> none = JitterNodes(0);
-    const int reach = ReadbackReach(density);
-    const int jitterReach = JitterReach(density, jitter);
+    const int reach = ReadbackReachOf(pulse);
+    const int jitterReach = JitterReachOf(pulse, jitter);
     // The transition d samples before the one asked for moves within the
     // jitter's reach, d = -jitterReach - 1 ... jitterReach.
     const auto g = [&](int d) {
         const bool moves = d >= -jitterReach - 1 && d <= jitterReach;
-        return MeanTransitionResponse(density, moves ? nodes : none, d + 0.5 + phase);
+        return MeanTransitionResponse(pulse, moves ? nodes : none, d + 0.5 + phase);
     };
     std::vector<double> taps(2 * reach + 1);
     for (int m = -reach; m <= reach; ++m) taps[m + reach] = g(m) - g(m - 1);
     return taps;
 }
 
-double MatchedFilterDistance(double density) {
-    double energy = 0;
-    for (double tap : ReadbackTaps(density)) energy += tap * tap;
-    return std::sqrt(energy);
+}  // namespace
+
+int ReadbackReach(double density) { return ReadbackReachOf(TransitionPulse(density, {FrontEndKind::None})); }
+int ReadbackReach(const ReadChannel& channel) { return ReadbackReachOf(PulseOf(channel)); }
+
+int JitterReach(double density, double jitter) {
+    return JitterReachOf(TransitionPulse(density, {FrontEndKind::None}), jitter);
+}
+int JitterReach(const ReadChannel& channel) { return JitterReachOf(PulseOf(channel), channel.Jitter); }
+
+std::vector<double> ReadbackTaps(double density, double phase, double jitter) {
+    return ReadbackTapsOf(TransitionPulse(density, {FrontEndKind::None}), phase, jitter);
+}
+std::vector<double> ReadbackTaps(const ReadChannel& channel, double phase, bool withJitter) {
+    return ReadbackTapsOf(PulseOf(channel), phase, withJitter ? channel.Jitter : 0.0);
+}
+
+double ContinuousTimeDistance(double density) {
+    // The dipulse's spectrum is 2 A pi a exp(-2 pi a |f|) sin(pi f); its
+    // square integrates over all f to A^2 pi a / (4 a^2 + 1).
+    const double a = density / 2;
+    return PulseAmplitude * std::sqrt(std::numbers::pi * a / (4 * a * a + 1));
 }

@@ -11,24 +11,29 @@
 //     h(t) = A / (1 + (2t / D)^2),  A = 100 display units,
 // whose width at half its height is PW50 = D bit periods: D is the density.
 //
-// Sampling: the readback is sampled exactly at the bit instants t = k, the
-// cell centres, halfway between transitions, with no low-pass filter before
-// the sampler; at the bit instants the pulse is exact in closed form, and a
-// jittered transition is simply moved. What lies above half the bit rate
-// folds back onto the samples, with the opposite sign as the transitions lie
-// half a bit from the instants, and cancels part of the signal there: the
-// sampled dipulse's distance (MatchedFilterDistance) is 74.3 at D = 2
-// against 79.3 for the continuous-time matched filter, 0.56 dB, and 1.5 dB
-// at D = 1.5. Below D = 1 the samples carry the aliased high frequencies
-// that a sampler without its filter sees.
+// The front end (channel/front_end.h) filters the readback before the
+// sampler, which takes it at the bit instants t = k, the cell centres,
+// halfway between transitions; a transition's response is the filtered
+// pulse, and a jittered transition simply moves it. New channels have the
+// ideal low-pass at half the bit rate. Without a filter (FrontEndKind::None,
+// the channel of files saved before the front end) what lies above half the
+// bit rate folds back onto the samples, with the opposite sign as the
+// transitions lie half a bit from the instants, and cancels part of the
+// signal there: the sampled dipulse keeps a distance of 74.3 at D = 2
+// against 79.3 for the continuous-time matched filter.
 //
 // SNR: 20 log10(A / sigma), the isolated transition's peak over the standard
 // deviation of the noise in the Nyquist band (white noise whose samples at
-// the bit rate are independent with standard deviation sigma), the peak SNR
+// the bit rate, through the ideal low-pass or without a filter, are
+// independent with standard deviation sigma; a Butterworth front end colours
+// them, and lets through less or more of it as its cut-off lies below or
+// above half the bit rate), the peak SNR
 // of the PRML literature (Cideciyan, Dolivo, Hermann, Hirt and Schott,
 // IEEE JSAC 10(1), 1992, among many). With A = 100 it is the ideal channel's
 // 20 log10(100 / sigma), the same sigma at the same SNR.
 #pragma once
+
+#include "channel/front_end.h"
 
 #include <span>
 #include <vector>
@@ -37,6 +42,7 @@ enum class ChannelModel { Ideal, Lorentzian };
 
 struct ReadChannel {
     ChannelModel Model = ChannelModel::Ideal;
+    FrontEnd Filter = {};       // before the sampler; the ideal low-pass unless told
     double Density = 2;      // PW50 / T, for the Lorentzian channel
     int EqualiserTaps = 11;  // the equaliser's length
     double Jitter = 0;       // each transition's Gaussian displacement: its standard deviation, bit periods
@@ -54,15 +60,22 @@ inline constexpr double MaxJitter = 0.5;
 // Design, theory and simulation all use the same reach.
 inline constexpr double ReadbackTolerance = 0.05;
 inline constexpr int MaxReadbackReach = 32;
+// The reach of the unfiltered readback; with the ideal low-pass, whose
+// response falls only as 1/t at the bit instants, it is always
+// MaxReadbackReach, and the samples are those of the low-pass's response cut
+// beyond it (what is cut adds 1.1 units rms at D = 2, 0.34 at D = 3).
 int ReadbackReach(double density);
+int ReadbackReach(const ReadChannel& channel);
 
 // A transition's jitter moves its pulse at the samples within JitterReach
 // bits of it, d = -K - 1 ... K samples after it with K = JitterReach: beyond,
 // moving the pulse would change the samples by less than ReadbackTolerance
 // units rms. At most ReadbackReach; 0 without jitter.
 int JitterReach(double density, double jitter);
+int JitterReach(const ReadChannel& channel);
 
-// The isolated transition's response at time t bit periods from it.
+// The isolated transition's response at time t bit periods from it, as it
+// leaves the head; TransitionPulse gives it after the front end.
 double TransitionResponse(double density, double t);
 
 // The weights by which the precoded bits c[k - m], m = -K ... K with K =
@@ -71,7 +84,9 @@ double TransitionResponse(double density, double t);
 // the pair of transitions that bit cell k - m begins and ends. g is h, or
 // with jitter its mean over the displacement, E h(t - delta), within the
 // jitter's reach.
+// Without a front end; the channel's own, with its front end, below.
 std::vector<double> ReadbackTaps(double density, double phase = 0, double jitter = 0);
+std::vector<double> ReadbackTaps(const ReadChannel& channel, double phase = 0, bool withJitter = true);
 
 // The jitter's distribution as a rule of quadrature: displacements and their
 // weights, which sum to 1, so that E f(delta) is the weighted sum of f over
@@ -87,9 +102,14 @@ std::vector<JitterNode> JitterNodes(double jitter);
 // The mean transition response E h(t - delta) over the jitter: h itself
 // without jitter.
 double MeanTransitionResponse(double density, std::span<const JitterNode> jitter, double t);
+double MeanTransitionResponse(const TransitionPulse& pulse, std::span<const JitterNode> jitter, double t);
 
-// The distance between a precoded 0 and 1 seen through the whole jitter-free
-// response, sqrt(sum over m of taps[m]^2): with white noise of standard
-// deviation sigma no detector decides such a bit better than
-// Q(distance / (2 sigma)), the matched-filter bound.
-double MatchedFilterDistance(double density);
+TransitionPulse PulseOf(const ReadChannel& channel);
+
+// The distance between a precoded 0 and 1 seen through the whole readback
+// before any filter, the dipulse's energy over all frequencies: with noise
+// white in the Nyquist band of standard deviation sigma no detector decides
+// such a bit better than Q(distance / (2 sigma)), the continuous-time
+// matched-filter bound. In closed form, A^2 pi a / (4 a^2 + 1), a = D / 2:
+// 79.3 at D = 2, the same for every front end.
+double ContinuousTimeDistance(double density);

@@ -84,7 +84,7 @@ const char* const Examples = R"(Examples:
       the Viterbi detector's rate predicted from its margins
   pr4ber --channel lorentzian --density 2.5 --snr 20:30:1 --plot d25.png
       a disk drive's channel: Lorentzian pulses at density 2.5 through an 11-tap
-      equaliser to PR4, beside the matched-filter bound
+      equaliser to PR4, beside the continuous-time matched-filter bound
   pr4ber --snr 18:20:0.5 --detectors threshold,viterbi --max-bits 1e12 --json low.json --plot low.pdf
       a long run (hours) down to low error rates, every setting and count in low.json
   pr4ber --snr 14:24:1 --method auto --plot low.png
@@ -118,7 +118,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     std::string snr, detectors, viterbiDelay, errors, maxBits, maxTime, seed, threads, batchBlocks;
     std::string dcOffset, wander, asperity, phase, csv, json, plot, plotSize, config, eventsPlot, eventsSnr;
     std::string method, precision;
-    std::string channel, density, equaliserTaps, jitter, target;
+    std::string channel, density, equaliserTaps, jitter, target, frontEnd;
     std::string code, eccT, sectors;
     bool stopAtZero = false, quiet = false, progress = false, sector = false;
     const EngineSettings defaults;
@@ -182,6 +182,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             ")");
     CLI::Option* jitterOption = option("--jitter", jitter, "SIGMA",
         "lorentzian: each transition moved by Gaussian jitter of SIGMA bit periods rms, 0 to 0.5 (default 0)");
+    CLI::Option* frontEndOption = option("--front-end", frontEnd, "FILTER",
+        "lorentzian: the filter before the sampler: lowpass (the ideal low-pass at half the bit rate, the "
+        "default), butterworth:ORDER:CUTOFF (order 1 to 10, cut-off 0.2 to 1 of the bit rate, as "
+        "butterworth:4:0.45; its noise coloured) or none (the readback sampled unfiltered, as files "
+        "saved without a front end)");
     CLI::Option* codeOption = option("--code", code, "CODE",
         "none (the default: the data bits are the channel bits) or rll89 (user bytes in the rate-8/9 (0,4/4) "
         "run-length code before the precoder; SNR and rates stay per channel bit, the rate loss of 0.51 dB is "
@@ -230,7 +235,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             {dcOption, &dcOffset},         {wanderOption, &wander},     {asperityOption, &asperity},
             {phaseOption, &phase},         {channelOption, &channel},   {densityOption, &density},
             {tapsOption, &equaliserTaps},  {jitterOption, &jitter},     {targetOption, &target},
-            {codeOption, &code},           {eccOption, &eccT},          {sectorsOption, &sectors}};
+            {codeOption, &code},           {eccOption, &eccT},          {sectorsOption, &sectors},
+            {frontEndOption, &frontEnd}};
         for (const auto& [o, value] : valued) {
             if (given(o)) texts.emplace_back(o->get_name(), *value);
         }

@@ -27,6 +27,7 @@ const std::vector<OptionArgument> RunArguments{
     {"density", "--density"},
     {"equaliser_taps", "--equaliser-taps"},
     {"jitter", "--jitter"},
+    {"front_end", "--front-end"},
     {"target", "--target"},
     {"code", "--code"},
     {"sector", "--sector", false, true},

@@ -250,7 +250,7 @@ std::string Join(const std::vector<double>& values) {
     return text;
 }
 
-const char* const RunDoc = R"(run($module, /, *, snr=None, detectors=None, viterbi_delay=None, errors=None, method=None, precision=None, max_bits=None, max_time=None, seed=None, threads=None, batch_blocks=None, stop_at_zero=None, dc_offset=None, wander=None, asperity=None, phase=None, channel=None, density=None, equaliser_taps=None, jitter=None, target=None, code=None, sector=None, ecc_t=None, sectors=None, config=None, progress=None)
+const char* const RunDoc = R"(run($module, /, *, snr=None, detectors=None, viterbi_delay=None, errors=None, method=None, precision=None, max_bits=None, max_time=None, seed=None, threads=None, batch_blocks=None, stop_at_zero=None, dc_offset=None, wander=None, asperity=None, phase=None, channel=None, density=None, equaliser_taps=None, jitter=None, front_end=None, target=None, code=None, sector=None, ecc_t=None, sectors=None, config=None, progress=None)
 --
 
 Measures the bit error rates of the PR4 channel's detectors at each SNR point
@@ -291,6 +291,8 @@ settings alone, never on the threads: run(snr=[16], seed=7) counts what
     density        lorentzian: PW50/T, 0.5 to 4 (2)
     equaliser_taps lorentzian: the equaliser's taps, 1 to 63 (11)
     jitter         lorentzian: transition jitter, bit periods rms, 0 to 0.5 (0)
+    front_end      lorentzian: the filter before the sampler, "lowpass" (the
+                   default), "butterworth:4:0.45" or "none"
     target         the partial-response target its Viterbi detector decides
                    on: "pr4" (the default), "epr4", "e2pr4", or "gpr:3" to
                    "gpr:6", designed with the equaliser (lorentzian only)

@@ -48,7 +48,8 @@ json SettingsJson(const RunSettings& s) {
          {{"model", e.Channel.Lorentzian() ? "lorentzian" : "ideal"},
           {"density", e.Channel.Density},
           {"equaliser_taps", e.Channel.EqualiserTaps},
-          {"jitter", e.Channel.Jitter}}},
+          {"jitter", e.Channel.Jitter},
+          {"front_end", FrontEndName(e.Channel.Filter)}}},
         {"target", {{"name", TargetName(e.PrTarget)}, {"taps", e.PrTarget.Taps}}},
         {"code", DataCodeName(e.Code)},
         {"sector", {{"ecc_t", s.Sector.T}, {"max_sectors", s.Sector.MaxSectors}}},
@@ -215,7 +216,7 @@ json PointJson(const PointResult& point, const RunSettings& s) {
     };
     if (point.Lorentzian) {
         result["equaliser"] = EqualiserJson(point.Lorentzian->Design);
-        result["matched_filter_bound"] = MatchedFilterBound(point.Lorentzian->MatchedFilterDistance, point.Sigma);
+        result["continuous_time_bound"] = MatchedFilterBound(point.Lorentzian->ContinuousTimeDistance, point.Sigma);
     }
     return result;
 }
@@ -449,7 +450,7 @@ RunSettings ReadRunConfig(const std::string& path, std::string* warning) {
     if (s.contains("precision")) e.Precision = r.Real(s["precision"], key("precision"));
     if (s.contains("channel")) {
         const json& c = s["channel"];
-        r.CheckKeys(c, key("channel"), {"model", "density", "equaliser_taps", "jitter"});
+        r.CheckKeys(c, key("channel"), {"model", "density", "equaliser_taps", "jitter", "front_end"});
         ReadChannel& channel = e.Channel;
         if (c.contains("model")) {
             const json& model = c["model"];
@@ -466,6 +467,16 @@ RunSettings ReadRunConfig(const std::string& path, std::string* warning) {
             channel.EqualiserTaps = r.Int(c["equaliser_taps"], key("channel.equaliser_taps"));
         }
         if (c.contains("jitter")) channel.Jitter = r.Real(c["jitter"], key("channel.jitter"));
+        // A file from before the front end sampled the readback unfiltered:
+        // without the field it measures that channel again, count for count.
+        channel.Filter = FrontEnd{FrontEndKind::None};
+        if (c.contains("front_end")) {
+            const json& f = c["front_end"];
+            std::string why = "must be a string";
+            const std::optional<FrontEnd> frontEnd = f.is_string() ? ParseFrontEnd(f.get<std::string>(), &why) : std::nullopt;
+            if (!frontEnd) r.Fail(key("channel.front_end"), why + " (choose from " + FrontEndChoices + ")");
+            channel.Filter = *frontEnd;
+        }
     }
     // A file from before the targets measured PR4, as this default does. The
     // taps are written for the reader; a designed target's come from the

@@ -369,7 +369,15 @@ RunSettings SettingsFromOptions(const OptionTexts& options, std::string* warning
     if (const std::string* density = text("--density")) c.Density = ParseReal("--density", *density);
     if (const std::string* taps = text("--equaliser-taps")) c.EqualiserTaps = ToInt(ParseCount("--equaliser-taps", *taps));
     if (const std::string* jitter = text("--jitter")) c.Jitter = ParseReal("--jitter", *jitter);
-    for (const char* name : {"--density", "--equaliser-taps", "--jitter"}) {
+    if (const std::string* frontEnd = text("--front-end")) {
+        std::string why;
+        const std::optional<FrontEnd> chosen = ParseFrontEnd(Trim(*frontEnd), &why);
+        if (!chosen) {
+            throw UsageError("--front-end '" + *frontEnd + "': " + why + " (choose from " + FrontEndChoices + ")");
+        }
+        c.Filter = *chosen;
+    }
+    for (const char* name : {"--density", "--equaliser-taps", "--jitter", "--front-end"}) {
         if (text(name) && !c.Lorentzian()) throw UsageError(std::string(name) + " applies to --channel lorentzian only");
     }
     return s;

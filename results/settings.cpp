@@ -34,10 +34,24 @@ std::optional<SamplingMethod> ParseMethod(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+std::string FrontEndText(const FrontEnd& f) {
+    switch (f.Kind) {
+    case FrontEndKind::None: return "no filter before the sampler";
+    case FrontEndKind::IdealLowPass: return "ideal low-pass at half the bit rate";
+    case FrontEndKind::Butterworth: break;
+    }
+    return "Butterworth low-pass of order " + std::to_string(f.Order) + ", cut-off " + Shortest(f.Cutoff) +
+           " of the bit rate (noise coloured by it)";
+}
+
+}  // namespace
+
 std::string DescribeChannel(const ReadChannel& c) {
     if (!c.Lorentzian()) return "ideal PR4, levels -100, 0 and +100 plus white noise; SNR 20 log10(100/sigma)";
-    return "Lorentzian transitions at density " + Shortest(c.Density) +
-           " (PW50/T), sampled at the bit instants, " + std::to_string(c.EqualiserTaps) +
+    return "Lorentzian transitions at density " + Shortest(c.Density) + " (PW50/T), " + FrontEndText(c.Filter) +
+           ", sampled at the bit instants, " + std::to_string(c.EqualiserTaps) +
            "-tap MMSE equaliser to PR4" +
            (c.Jitter > 0 ? ", transition jitter " + Shortest(c.Jitter) + " T rms" : std::string()) +
            "; SNR 20 log10(A/sigma), A = 100 the isolated transition's peak, sigma the noise's in the Nyquist band";

@@ -117,7 +117,7 @@ std::optional<double> TheoryAt(DetectorKind kind, const EngineSettings& settings
     const ReadChannel& channel = settings.Channel;
     const auto held = [](std::optional<double> rate) { return rate && *rate <= ChanceLevel ? rate : std::nullopt; };
     if (!channel.Lorentzian()) return held(IdealTheory(kind, settings, sigma));
-    LorentzianPoint point{{}, MatchedFilterDistance(channel.Density), channel.Jitter};
+    LorentzianPoint point{{}, ContinuousTimeDistance(channel.Density), channel.Jitter};
     // Only the fixed threshold's exact rate needs the equaliser.
     if (kind == DetectorKind::Threshold && channel.Jitter == 0) point.Design = DesignEqualiser(channel, sigma);
     return held(LorentzianTheory(kind, point, sigma));

@@ -182,7 +182,7 @@ std::string CheckSettings(const EngineSettings& s) {
 
 std::optional<LorentzianPoint> LorentzianPointFor(const ReadChannel& channel, double sigma, const Target& target) {
     if (!channel.Lorentzian()) return std::nullopt;
-    return LorentzianPoint{DesignEqualiser(channel, sigma, target), MatchedFilterDistance(channel.Density),
+    return LorentzianPoint{DesignEqualiser(channel, sigma, target), ContinuousTimeDistance(channel.Density),
                            channel.Jitter};
 }
 
@@ -251,7 +251,7 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
 
     const PointPlan plan = MonteCarloPlan(settings_, snrDb, detectors);
     if (plan.Channel.Lorentzian()) {
-        result.Lorentzian = LorentzianPoint{plan.EqualiserDesign, MatchedFilterDistance(plan.Channel.Density),
+        result.Lorentzian = LorentzianPoint{plan.EqualiserDesign, ContinuousTimeDistance(plan.Channel.Density),
                                             plan.Channel.Jitter};
     }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace {
 
@@ -74,18 +75,43 @@ BER_VECTOR_CLONES void AddMovedPulses(float* out, const float* sign, const float
     }
 }
 
+// out[i] += sign[i] (g(offset - delta[i]) - h0): AddMovedPulses for a pulse
+// through a front end, g interpolated (cubic) in `table`, its values from
+// `start` on, PerBit a bit period; beyond the table g itself.
+constexpr int MovedPerBit = 128;
+void AddMovedFilteredPulses(float* out, const float* sign, const float* delta, std::size_t n, double offset,
+                            float h0, std::span<const float> table, double start, const TransitionPulse& pulse) {
+    const auto last = static_cast<std::ptrdiff_t>(table.size()) - 3;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (sign[i] == 0) continue;
+        const double t = offset - delta[i];
+        const double x = (t - start) * MovedPerBit;
+        const auto j = static_cast<std::ptrdiff_t>(std::floor(x));
+        float g;
+        if (j >= 1 && j <= last) {
+            const auto u = static_cast<float>(x - static_cast<double>(j));
+            const float p0 = table[j - 1], p1 = table[j], p2 = table[j + 1], p3 = table[j + 2];
+            g = p1 + 0.5f * u * (p2 - p0 + u * (2 * p0 - 5 * p1 + 4 * p2 - p3 + u * (3 * (p1 - p2) + p3 - p0)));
+        } else {
+            g = static_cast<float>(pulse(t));
+        }
+        out[i] += sign[i] * (g - h0);
+    }
+}
+
 }  // namespace
 
 LorentzianChannel::LorentzianChannel(const ReadChannel& channel, const Equaliser& equaliser,
                                      double samplingPhase)
     : lead_(equaliser.Lead),
-      reach_(ReadbackReach(channel.Density)),
-      jitterReach_(JitterReach(channel.Density, channel.Jitter)),
+      reach_(ReadbackReach(channel)),
+      jitterReach_(JitterReach(channel)),
       density_(channel.Density),
       phase_(samplingPhase),
+      pulse_(PulseOf(channel)),
       jitter_(static_cast<float>(channel.Jitter)),
-      antisymmetric_(samplingPhase == 0) {
-    const std::vector<double> taps = ReadbackTaps(channel.Density, samplingPhase);
+      antisymmetric_(samplingPhase == 0 && channel.Filter.Kind != FrontEndKind::Butterworth) {
+    const std::vector<double> taps = ReadbackTaps(channel, samplingPhase, false);
     if (antisymmetric_) {
         readbackTaps_.assign(taps.begin() + reach_ + 1, taps.end());
     } else {
@@ -93,8 +119,22 @@ LorentzianChannel::LorentzianChannel(const ReadChannel& channel, const Equaliser
     }
     equaliserTaps_.assign(equaliser.Taps.rbegin(), equaliser.Taps.rend());
     for (int d = -jitterReach_ - 1; d <= jitterReach_; ++d) {
-        transition_.push_back(static_cast<float>(TransitionResponse(density_, d + 0.5 + phase_)));
+        transition_.push_back(static_cast<float>(pulse_(d + 0.5 + phase_)));
     }
+    if (jitter_ > 0 && pulse_.Kind() != FrontEndKind::None) {
+        // The filtered pulse where the jitter moves it, tabulated once: the
+        // transitions' rows reach -J - 1/2 ... J + 1/2 about the phase, and
+        // their moves lie within 10 standard deviations but for 1 in 1e23.
+        movedStart_ = -jitterReach_ - 1.5 + phase_ - 10 * channel.Jitter;
+        const double end = jitterReach_ + 1.5 + phase_ + 10 * channel.Jitter;
+        const auto count = static_cast<std::size_t>((end - movedStart_) * MovedPerBit) + 1;
+        moved_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            moved_[i] = static_cast<float>(pulse_(movedStart_ + static_cast<double>(i) / MovedPerBit));
+        }
+    }
+    const std::vector<double> colouring = FrontEndNoiseColouring(channel.Filter);
+    colouring_.assign(colouring.rbegin(), colouring.rend());
 }
 
 void LorentzianChannel::StartBlock(RandomKey key, std::uint64_t block, std::span<const std::uint8_t> precoded) {
@@ -107,6 +147,9 @@ void LorentzianChannel::StartBlock(RandomKey key, std::uint64_t block, std::span
                           displacement_.data() + chunk * NoiseChunk);
         }
     }
+    // The colouring filter starts each block from silence, so that a block's
+    // noise depends on the block alone: its first 2L samples carry less.
+    if (!colouring_.empty()) white_.assign(colouring_.size() - 1, 0.0f);
     // The equaliser's memory: the readback just before the first sample
     // with noise, r[Lead - N + 1] ... r[Lead - 1].
     const int memory = static_cast<int>(equaliserTaps_.size()) - 1;
@@ -154,8 +197,13 @@ void LorentzianChannel::AddJitter(std::span<const std::uint8_t> precoded, std::i
     const auto scale = static_cast<float>(2 / density_);
     for (int d = -reach - 1; d <= reach; ++d) {
         const std::size_t from = static_cast<std::size_t>(reach - d);  // q = first - d
-        AddMovedPulses(out.data(), signs_.data() + from, moves_.data() + from, out.size(),
-                       static_cast<float>(d + 0.5 + phase_), transition_[d + reach + 1], scale);
+        if (pulse_.Kind() == FrontEndKind::None) {
+            AddMovedPulses(out.data(), signs_.data() + from, moves_.data() + from, out.size(),
+                           static_cast<float>(d + 0.5 + phase_), transition_[d + reach + 1], scale);
+        } else {
+            AddMovedFilteredPulses(out.data(), signs_.data() + from, moves_.data() + from, out.size(),
+                                   d + 0.5 + phase_, transition_[d + reach + 1], moved_, movedStart_, pulse_);
+        }
     }
 }
 
@@ -169,7 +217,20 @@ void LorentzianChannel::Samples(std::span<const std::uint8_t> precoded, std::siz
     const std::span<float> readback(input_.data() + memory, n);
     Readback(precoded, j0, readback);
     AddJitter(precoded, j0, readback);
-    for (std::size_t i = 0; i < n; ++i) readback[i] += noise[i];
+    if (colouring_.empty()) {
+        for (std::size_t i = 0; i < n; ++i) readback[i] += noise[i];
+    } else {
+        // The front end's coloured noise: the white samples through the
+        // colouring filter, its memory carried from the pass before.
+        const std::size_t memory = colouring_.size() - 1;
+        white_.resize(memory + n);
+        std::copy(noise.begin(), noise.begin() + static_cast<std::ptrdiff_t>(n), white_.begin() + static_cast<std::ptrdiff_t>(memory));
+        coloured_.resize(n);
+        Filter(white_.data(), colouring_, coloured_.data(), n);
+        for (std::size_t i = 0; i < n; ++i) readback[i] += coloured_[i];
+        std::copy(white_.begin() + static_cast<std::ptrdiff_t>(n), white_.end(), white_.begin());
+        white_.resize(memory);
+    }
     Filter(input_.data(), equaliserTaps_, out.data(), n);
     std::copy(input_.begin() + static_cast<std::ptrdiff_t>(n), input_.begin() + static_cast<std::ptrdiff_t>(n + memory),
               input_.begin());

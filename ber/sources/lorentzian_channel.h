@@ -1,6 +1,7 @@
 // The Lorentzian channel at bit rate (channel/recording.h): the readback of
-// the precoded bits at the bit instants, each transition moved by its own
-// jitter, the white noise, and the equaliser, whose output the detectors
+// the precoded bits through the front end at the bit instants, each
+// transition moved by its own jitter, the noise (white, or coloured by a
+// Butterworth front end), and the equaliser, whose output the detectors
 // decide as they decide the ideal channel's samples.
 //
 // Streams and indices: the readback sample r[j] is taken at bit instant j
@@ -50,8 +51,14 @@ private:
     int reach_;        // ReadbackReach: K
     int jitterReach_;  // JitterReach
     double density_, phase_;
+    TransitionPulse pulse_;  // a transition's response through the front end
+    // With jitter and a front end, that response tabulated about the samples
+    // the jitter reaches, from movedStart_ bit periods on.
+    std::vector<float> moved_;
+    double movedStart_ = 0;
     float jitter_;
-    // p[m] for m = K down to -K; or, sampled at the bit instants, where
+    // p[m] for m = K down to -K; or, sampled at the bit instants through a
+    // front end of no phase (none or the ideal low-pass), where
     // p[-m] = -p[m] and p[0] = 0, only p[1] ... p[K].
     std::vector<float> readbackTaps_;
     bool antisymmetric_;
@@ -63,12 +70,15 @@ private:
     std::vector<float> input_;         // the equaliser's memory, then this pass's readback
     std::vector<float> displacement_;  // each transition's jitter, bit periods
     std::vector<float> signs_, moves_;  // the transitions that reach a pass, and their jitter
+    // The front end's noise colouring, taps newest input last (empty for
+    // white noise), and its memory of white samples.
+    std::vector<float> colouring_, white_, coloured_;
 };
 
 // What a point of the Lorentzian channel ran with: the equaliser designed
 // for its noise, and the channel's matched-filter distance.
 struct LorentzianPoint {
     Equaliser Design;
-    double MatchedFilterDistance = 0;
+    double ContinuousTimeDistance = 0;
     double Jitter = 0;
 };

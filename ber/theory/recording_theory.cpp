@@ -79,8 +79,8 @@ std::optional<double> LorentzianTheory(DetectorKind kind, const LorentzianPoint&
     switch (kind) {
     case DetectorKind::Threshold:
         if (point.Jitter == 0) return EqualisedThresholdBer(point.Design, sigma);
-        return MatchedFilterBound(point.MatchedFilterDistance, sigma);
-    case DetectorKind::Viterbi: return MatchedFilterBound(point.MatchedFilterDistance, sigma);
+        return MatchedFilterBound(point.ContinuousTimeDistance, sigma);
+    case DetectorKind::Viterbi: return MatchedFilterBound(point.ContinuousTimeDistance, sigma);
     case DetectorKind::SlidingWindow: return std::nullopt;
     }
     return std::nullopt;
@@ -89,11 +89,11 @@ std::optional<double> LorentzianTheory(DetectorKind kind, const LorentzianPoint&
 const char* LorentzianTheoryLabel(DetectorKind kind, bool jitter) {
     switch (kind) {
     case DetectorKind::Threshold:
-        return jitter ? "matched-filter bound of the channel without jitter"
+        return jitter ? "continuous-time matched-filter bound of the channel without jitter"
                       : "exact over the equaliser's residual ISI";
     case DetectorKind::Viterbi:
-        return jitter ? "matched-filter bound of the channel without jitter"
-                      : "matched-filter bound, which no detector beats";
+        return jitter ? "continuous-time matched-filter bound of the channel without jitter"
+                      : "continuous-time matched-filter bound, which no detector beats";
     case DetectorKind::SlidingWindow: return "";
     }
     return "";

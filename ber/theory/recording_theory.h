@@ -2,10 +2,12 @@
 // channel's formulas no longer hold (noise in display units, standard
 // deviation sigma at the readback).
 //
-// - The matched-filter bound: a single precoded bit seen through its whole
-//   jitter-free response, every other bit known, with the white noise alone:
-//   Q(d / (2 sigma)), d the channel's matched-filter distance. No detector
-//   does better on the channel without jitter; the Viterbi detector, which
+// - The continuous-time matched-filter bound: a single precoded bit seen
+//   through its whole jitter-free readback before any filter, every other
+//   bit known, with noise white in the Nyquist band alone: Q(d / (2 sigma)),
+//   d the dipulse's distance over all frequencies (ContinuousTimeDistance).
+//   No detector does better on the channel without jitter, whatever its
+//   front end; the Viterbi detector, which
 //   sees the equalised samples with their coloured noise, stands beside it.
 // - Fixed threshold: exact on the equalised channel without jitter, the
 //   average over the precoded bits' patterns of the chance that noise of

@@ -242,10 +242,10 @@ public:
             legend[k].insert(legend[k].begin() + static_cast<std::ptrdiff_t>(theoryRow[k]), graph);
         }
         if (channel.Lorentzian() && !faults.Any()) {
-            const double distance = MatchedFilterDistance(channel.Density);
+            const double distance = ContinuousTimeDistance(channel.Density);
             QCPGraph* bound = theoryCurve([&](double x) { return MatchedFilterBound(distance, SigmaForSnr(x)); },
-                                          channel.Jitter > 0 ? "matched-filter bound without jitter"
-                                                             : "matched-filter bound",
+                                          channel.Jitter > 0 ? "continuous-time bound without jitter"
+                                                             : "continuous-time bound",
                                           QPen(Qt::black, 1.5, Qt::DashLine));
             legend.push_back({bound});
         }

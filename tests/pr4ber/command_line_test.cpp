@@ -128,6 +128,16 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
     BadArguments{"JitterNegative", {"--channel", "lorentzian", "--jitter", "-0.01"}, "--jitter"},
     BadArguments{"JitterBeyondHalfABit", {"--channel", "lorentzian", "--jitter", "0.6"}, "--jitter"},
     BadArguments{"JitterOnTheIdealChannel", {"--jitter", "0.1"}, "--jitter"},
+    BadArguments{"UnknownFrontEnd", {"--channel", "lorentzian", "--front-end", "bessel:4:0.45"}, "--front-end"},
+    BadArguments{"ButterworthWithoutCutoff", {"--channel", "lorentzian", "--front-end", "butterworth:4"}, "--front-end"},
+    BadArguments{"ButterworthOfOrderZero", {"--channel", "lorentzian", "--front-end", "butterworth:0:0.45"},
+                 "--front-end"},
+    BadArguments{"ButterworthOfAFractionalOrder", {"--channel", "lorentzian", "--front-end", "butterworth:2.5:0.45"},
+                 "--front-end"},
+    BadArguments{"ButterworthCutoffBeyondTheBitRate", {"--channel", "lorentzian", "--front-end", "butterworth:4:1.5"},
+                 "--front-end"},
+    BadArguments{"ButterworthCutoffNaN", {"--channel", "lorentzian", "--front-end", "butterworth:4:nan"}, "--front-end"},
+    BadArguments{"FrontEndOnTheIdealChannel", {"--front-end", "none"}, "--front-end"},
     BadArguments{"JsonIntoAMissingFolder", {"--json", "{dir}/missing/run.json"}, "--json"},
     BadArguments{"JsonOntoAFolder", {"--json", "{dir}"}, "--json"},
     BadArguments{"JsonOntoTheCsv", {"--json", "{dir}/out.csv"}, "--json"},
@@ -243,7 +253,7 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
               0u);
     EXPECT_NE(csv[0].find(",channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,predicted,"
                           "predicted_low,predicted_high,target,target_taps,code,rate_loss_db,ecc_t,sectors,"
-                          "sectors_failed,sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,seconds"),
+                          "sectors_failed,sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,front_end,seconds"),
               std::string::npos);
     EXPECT_NE(run.Out.find("# channel: ideal PR4"), std::string::npos) << run.Out;
     const std::vector<std::vector<std::string>> table = TableRows(run.Out);
@@ -285,7 +295,7 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 35u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 36u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[22], "pr4");
             EXPECT_EQ(row[23], "1 0 -1");
             EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 19),
@@ -506,9 +516,9 @@ TEST_F(Pr4ber, CountsSectorsUnderTheCodesAndRepeatsThemFromItsFile) {
 
 // On the Lorentzian channel the table, the CSV and the JSON say so; the
 // point's equaliser is in the JSON, and its figures follow from its taps; the
-// Viterbi detector's theory is the matched-filter bound, computed here from
-// the Lorentzian pulse; --config repeats the run's counts.
-TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheMatchedFilterBound) {
+// Viterbi detector's theory is the continuous-time bound, computed here
+// from the Lorentzian pulse; --config repeats the run's counts.
+TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheContinuousTimeBound) {
     const child_process::Outcome run =
         Run({"--channel", "lorentzian", "--density", "2.5", "--equaliser-taps", "9", "--jitter", "0.02", "--snr",
              "20,24", "--max-bits", "2e5", "--threads", "2", "--csv", Path("l.csv"), "--json", Path("l.json")});
@@ -516,17 +526,25 @@ TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheMatchedFilterBound
     EXPECT_NE(run.Out.find("# channel: Lorentzian transitions at density 2.5 (PW50/T)"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("9-tap MMSE equaliser"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("transition jitter 0.02 T"), std::string::npos) << run.Out;
-    EXPECT_NE(run.Out.find("Viterbi matched-filter bound"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("ideal low-pass at half the bit rate"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Viterbi continuous-time matched-filter bound"), std::string::npos) << run.Out;
 
-    // d^2 = sum over m of (h(m + 1/2) - h(m - 1/2))^2, h(t) = 100 / (1 + (2t/D)^2).
+    // d^2 = the integral over all t of (h(t + 1/2) - h(t - 1/2))^2, h(t) =
+    // 100 / (1 + (2t/D)^2), by the trapezoid rule; the tails beyond add
+    // under 1e-6.
     const auto h = [](double t) { return 100 / (1 + (2 * t / 2.5) * (2 * t / 2.5)); };
     double distance = 0;
-    for (int m = -1000; m <= 1000; ++m) distance += (h(m + 0.5) - h(m - 0.5)) * (h(m + 0.5) - h(m - 0.5));
+    constexpr double Step = 1.0 / 64;
+    for (double t = -3000; t <= 3000; t += Step) distance += Step * (h(t + 0.5) - h(t - 0.5)) * (h(t + 0.5) - h(t - 0.5));
     distance = std::sqrt(distance);
 
     const json document = json::parse(ReadFile(Path("l.json")));
     EXPECT_EQ(document["settings"]["channel"],
-              json({{"model", "lorentzian"}, {"density", 2.5}, {"equaliser_taps", 9}, {"jitter", 0.02}}));
+              json({{"model", "lorentzian"},
+                    {"density", 2.5},
+                    {"equaliser_taps", 9},
+                    {"jitter", 0.02},
+                    {"front_end", "lowpass"}}));
     const std::vector<std::string> csv = Lines(ReadFile(Path("l.csv")));
     ASSERT_EQ(csv.size(), 1u + 2 * 3);
     const std::vector<std::vector<std::string>> table = TableRows(run.Out);
@@ -541,7 +559,7 @@ TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheMatchedFilterBound
         EXPECT_NEAR(enhancement, 10 * std::log10(energy), 1e-9);
         EXPECT_GT(eq["jitter_noise_rms"].get<double>(), 0);
         const double sigma = point["sigma"];
-        const double bound = point["matched_filter_bound"];
+        const double bound = point["continuous_time_bound"];
         EXPECT_NEAR(bound, Q(distance / (2 * sigma)), 1e-3 * bound);
         EXPECT_EQ(point["detectors"][2]["theory"].get<double>(), bound);
 
@@ -549,13 +567,14 @@ TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheMatchedFilterBound
         EXPECT_EQ(table[p][3], Fixed2(enhancement)) << run.Out;
         for (int d = 0; d < 3; ++d) {
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 35u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 36u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[22], "pr4");
             EXPECT_EQ(row[23], "1 0 -1");
             EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 17),
                       (std::vector<std::string>{"lorentzian", "2.5", "9", "0.02"}));
             EXPECT_NEAR(std::stod(row[17]), enhancement, 1e-9);
             EXPECT_NEAR(std::stod(row[18]), eq["residual_isi_rms"].get<double>(), 1e-9);
+            EXPECT_EQ(row[34], "lowpass");
         }
     }
 
@@ -566,6 +585,35 @@ TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheMatchedFilterBound
     for (int p = 0; p < 2; ++p) {
         EXPECT_EQ(repeat["results"][p]["detectors"], document["results"][p]["detectors"]) << p;
     }
+}
+
+// A file saved before the front end existed has no "front_end": it measures
+// the readback sampled without a filter, as it did, count for count; a run
+// without --front-end takes the low-pass, which counts otherwise.
+TEST_F(Pr4ber, AFileWithoutTheFrontEndRepeatsTheUnfilteredCounts) {
+    const std::vector<std::string> common = {"--channel", "lorentzian", "--density", "2", "--snr", "20", "--max-bits",
+                                             "2e5", "--threads", "2", "--quiet", "--detectors", "threshold,viterbi"};
+    std::vector<std::string> unfiltered = common;
+    for (const char* a : {"--front-end", "none", "--json"}) unfiltered.push_back(a);
+    unfiltered.push_back(Path("none.json"));
+    ASSERT_EQ(Run(unfiltered).ExitCode, 0);
+    json saved = json::parse(ReadFile(Path("none.json")));
+    EXPECT_EQ(saved["settings"]["channel"]["front_end"], "none");
+    saved["settings"]["channel"].erase("front_end");
+    std::ofstream(Path("old.json")) << saved.dump();
+    const child_process::Outcome old = Run({"--config", Path("old.json"), "--quiet", "--json", Path("old-again.json")});
+    ASSERT_EQ(old.ExitCode, 0) << old.Err;
+    const json repeated = json::parse(ReadFile(Path("old-again.json")));
+    EXPECT_EQ(repeated["settings"]["channel"]["front_end"], "none");
+    EXPECT_EQ(repeated["results"][0]["detectors"], saved["results"][0]["detectors"]);
+
+    std::vector<std::string> lowPass = common;
+    lowPass.push_back("--json");
+    lowPass.push_back(Path("lowpass.json"));
+    ASSERT_EQ(Run(lowPass).ExitCode, 0);
+    const json filtered = json::parse(ReadFile(Path("lowpass.json")));
+    EXPECT_EQ(filtered["settings"]["channel"]["front_end"], "lowpass");
+    EXPECT_NE(filtered["results"][0]["detectors"][1]["errors"], saved["results"][0]["detectors"][1]["errors"]);
 }
 
 // Every core means every core the process may run on, as taskset (or a
@@ -699,7 +747,7 @@ TEST_F(Pr4ber, ImportanceSamplingWritesItsEstimatesAndRepeatsThemFromItsFile) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 35u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 36u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[22], "pr4");
             EXPECT_EQ(row[23], "1 0 -1");
             EXPECT_EQ(row[2], detectors[d]);
@@ -973,7 +1021,7 @@ TEST_F(Pr4ber, LeavesOutFormulasThatGiveMoreThanTheChanceLevel) {
     ASSERT_EQ(csv.size(), 1u + 2 * 3);
     for (std::size_t i = 1; i < csv.size(); ++i) {
         const std::vector<std::string> row = Split(csv[i], ',', false);
-        ASSERT_EQ(row.size(), 35u) << csv[i];
+        ASSERT_EQ(row.size(), 36u) << csv[i];
         // A counted rate's interval may reach 1; a formula stays at or below 0.5.
         for (const std::size_t cell : {6u, 7u, 8u}) EXPECT_LE(std::stod(row[cell]), 1) << csv[i];
         for (const std::size_t cell : {9u, 19u, 20u, 21u}) {

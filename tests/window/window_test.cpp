@@ -256,7 +256,10 @@ TEST_F(Window, TheLorentzianItemShowsTheEqualisedChannelNearTheIdealLevels) {
             offInstants = std::max(offInstants, double(std::fabs(lorentzian[n] - ideal[n])));
         }
     }
-    EXPECT_GT(offInstants, 25) << "between the bit instants the pulses differ";
+    // Behind the ideal low-pass the equalised trace follows PR4's own
+    // band-limited pulse closely between the instants too, but not exactly
+    // (10 units apart at most for these bits).
+    EXPECT_GT(offInstants, 8) << "between the bit instants the pulses differ";
 
     form->N30dB1->Action()->trigger();
     EXPECT_EQ(FrameFault, ChannelFault::Lorentzian);

@@ -1,6 +1,6 @@
 // The classic picture of a recording channel: the SNR each detector needs
 // for a bit error rate of 1e-5 on the Lorentzian channel, against the
-// density, beside the matched-filter bound's. For each density and detector
+// density, beside the continuous-time bound's. For each density and detector
 // the engine measures points, and a bisection on them brackets the target
 // within a fifth of a dB; the SNR is then read off the straight line through
 // the bracket's two rates on a logarithmic scale.
@@ -10,7 +10,7 @@
 // prints a Markdown table of the SNRs, with the equaliser's noise
 // enhancement at the Viterbi detector's SNR, and draws the picture. With
 // --targets it measures the Viterbi detector of each target instead (its
-// equaliser designed toward it), beside the matched-filter bound:
+// equaliser designed toward it), beside the continuous-time bound:
 //
 //   density_sweep --densities 1.5:3.5:0.5 --targets pr4,epr4,e2pr4,gpr:5 --plot docs/density.png
 // enhancement at the Viterbi detector's SNR, and draws the picture.
@@ -43,6 +43,7 @@ struct SweepSettings {
     int Taps = 11;
     double Jitter = 0;  // beside the jitter-free curves, the same with this jitter
     std::vector<::Target> Targets;  // each one's Viterbi detector in place of the three detectors
+    ::FrontEnd FrontEnd;
     EngineSettings Engine;
 };
 
@@ -81,9 +82,9 @@ std::optional<double> SnrForTarget(const SweepSettings& s, const ReadChannel& ch
     settings.Detectors[static_cast<int>(kind)] = true;
     Engine engine(settings);
 
-    // No detector beats the matched-filter bound, so its SNR for the target
+    // No detector beats the continuous-time bound, so its SNR for the target
     // lies at or below the detector's: a first lower end.
-    const double bound = MatchedFilterSnrDb(MatchedFilterDistance(channel.Density), s.Target);
+    const double bound = MatchedFilterSnrDb(ContinuousTimeDistance(channel.Density), s.Target);
     Measurement low = Measure(engine, kind, std::floor(bound * 10) / 10);
     Measurement high = low;
     while (high.Ber >= s.Target) {
@@ -117,7 +118,7 @@ std::string Cell(const std::optional<double>& snr) {
 
 void PrintTable(const SweepSettings& s, const std::vector<Row>& rows) {
     if (!s.Targets.empty()) {
-        std::printf("| D | matched-filter bound |");
+        std::printf("| D | continuous-time bound |");
         for (const Target& t : s.Targets) std::printf(" %s |", TargetName(t).c_str());
         std::printf("\n|---:|---:|");
         for (std::size_t i = 0; i < s.Targets.size(); ++i) std::printf("---:|");
@@ -129,7 +130,7 @@ void PrintTable(const SweepSettings& s, const std::vector<Row>& rows) {
         }
         return;
     }
-    std::printf("| D | noise enhancement (dB) | matched-filter bound | sliding window | fixed threshold | Viterbi |%s\n",
+    std::printf("| D | noise enhancement (dB) | continuous-time bound | sliding window | fixed threshold | Viterbi |%s\n",
                 s.Jitter > 0 ? " sliding, jitter | threshold, jitter | Viterbi, jitter |" : "");
     std::printf("|---:|---:|---:|---:|---:|---:|%s\n", s.Jitter > 0 ? "---:|---:|---:|" : "");
     for (const Row& r : rows) {
@@ -191,7 +192,7 @@ void DrawPlot(const SweepSettings& s, const std::vector<Row>& rows, const std::s
                   [&](const Row& r) { return r.JitterSnr[d]; });
         }
     }
-    curve("matched-filter bound", QPen(Qt::black, 1.5, Qt::DashLine), true, [](const Row& r) {
+    curve("continuous-time bound", QPen(Qt::black, 1.5, Qt::DashLine), true, [](const Row& r) {
         return std::optional<double>(r.BoundDb);
     })->setScatterStyle(QCPScatterStyle::ssNone);
 
@@ -228,7 +229,7 @@ int main(int argc, char** argv) {
     CLI::App app{"density_sweep: the SNR each detector needs for a bit error rate on the Lorentzian channel, "
                  "against the density"};
     std::string densities = "1:3.5:0.25", plotPath, target = "1e-5", errors = "200", maxBits = "0",
-                threads = "2", taps = "11", jitter = "0", seed = "20261216", targets;
+                threads = "2", taps = "11", jitter = "0", seed = "20261216", targets, frontEnd = "lowpass";
     app.add_option("--densities", densities, "densities PW50/T, as pr4ber's --snr (default 1:3.5:0.25)");
     app.add_option("--target", target, "the bit error rate to reach (default 1e-5)");
     app.add_option("--errors", errors, "errors per measured point (default 200)");
@@ -243,6 +244,7 @@ int main(int argc, char** argv) {
     app.add_option("--targets", targets,
                    "measure the Viterbi detector of each of these targets (pr4, epr4, e2pr4, gpr:N), its "
                    "equaliser designed toward it, in place of the three detectors");
+    app.add_option("--front-end", frontEnd, "the filter before the sampler, as pr4ber's (default lowpass)");
     CLI11_PARSE(app, argc, argv);
 
     SweepSettings s;
@@ -269,8 +271,12 @@ int main(int argc, char** argv) {
             if (!t) throw UsageError("--targets: unknown target '" + name + "' (choose from pr4, epr4, e2pr4, gpr:3 to gpr:6)");
             s.Targets.push_back(*t);
         }
+        std::string why;
+        const std::optional<FrontEnd> chosen = ParseFrontEnd(frontEnd, &why);
+        if (!chosen) throw UsageError("--front-end '" + frontEnd + "': " + why);
+        s.FrontEnd = *chosen;
         if (!s.Targets.empty() && s.Jitter > 0) throw UsageError("--jitter goes with the three detectors, not --targets");
-        ReadChannel check{.Model = ChannelModel::Lorentzian, .EqualiserTaps = s.Taps};
+        ReadChannel check{.Model = ChannelModel::Lorentzian, .Filter = s.FrontEnd, .EqualiserTaps = s.Taps};
         s.Engine.Channel = check;
         if (const std::string fault = CheckSettings(s.Engine); !fault.empty()) throw UsageError(fault);
     } catch (const UsageError& e) {
@@ -282,14 +288,15 @@ int main(int argc, char** argv) {
     for (double density : s.Densities) {
         Row row;
         row.Density = density;
-        row.BoundDb = MatchedFilterSnrDb(MatchedFilterDistance(density), s.Target);
-        std::fprintf(stderr, "D = %g: matched-filter bound at %.2f dB\n", density, row.BoundDb);
+        row.BoundDb = MatchedFilterSnrDb(ContinuousTimeDistance(density), s.Target);
+        std::fprintf(stderr, "D = %g: continuous-time bound at %.2f dB\n", density, row.BoundDb);
         // Without jitter, and with it where asked: each channel once.
         std::vector<double> jitters{0.0};
         if (s.Jitter > 0) jitters.push_back(s.Jitter);
         for (const double j : jitters) {
             const ReadChannel channel{
-                .Model = ChannelModel::Lorentzian, .Density = density, .EqualiserTaps = s.Taps, .Jitter = j};
+                .Model = ChannelModel::Lorentzian, .Filter = s.FrontEnd, .Density = density, .EqualiserTaps = s.Taps,
+                .Jitter = j};
             for (const Target& t : s.Targets) row.TargetSnr.push_back(SnrForTarget(s, channel, DetectorKind::Viterbi, t));
             for (DetectorKind kind : AllDetectors) {
                 if (!s.Targets.empty()) break;
@@ -297,7 +304,8 @@ int main(int argc, char** argv) {
             }
         }
         if (const auto viterbi = row.Snr[static_cast<int>(DetectorKind::Viterbi)]) {
-            const ReadChannel channel{.Model = ChannelModel::Lorentzian, .Density = density, .EqualiserTaps = s.Taps};
+            const ReadChannel channel{
+                .Model = ChannelModel::Lorentzian, .Filter = s.FrontEnd, .Density = density, .EqualiserTaps = s.Taps};
             row.EnhancementDb = 10 * std::log10(DesignEqualiser(channel, SigmaForSnr(*viterbi)).NoiseEnhancement);
         }
         rows.push_back(row);

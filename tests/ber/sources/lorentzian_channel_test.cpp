@@ -1,6 +1,6 @@
 // The Lorentzian channel and its equaliser: what the design reports against
 // what the simulated channel does, the fixed threshold against its exact
-// rate, the Viterbi detector against the matched-filter bound, the scope's
+// rate, the Viterbi detector against the continuous-time bound, the scope's
 // frame against the engine, and counts that depend on the seed alone.
 #include "ber/blocks/block.h"
 #include "ber/counting/interval.h"
@@ -22,8 +22,12 @@
 
 namespace {
 
-ReadChannel Lorentzian(double density, double jitter = 0, int taps = 11) {
-    return {.Model = ChannelModel::Lorentzian, .Density = density, .EqualiserTaps = taps, .Jitter = jitter};
+ReadChannel Lorentzian(double density, double jitter = 0, int taps = 11, FrontEnd frontEnd = {}) {
+    return {.Model = ChannelModel::Lorentzian,
+            .Filter = frontEnd,
+            .Density = density,
+            .EqualiserTaps = taps,
+            .Jitter = jitter};
 }
 
 // One block of the Lorentzian channel, its equaliser designed for `designSnr`
@@ -71,6 +75,7 @@ struct DesignCase {
     const char* name;
     double density, jitter, designSnr;
     bool noise;  // run with the noise the equaliser was designed for
+    FrontEnd frontEnd = {};
 };
 
 class EqualiserFigures : public testing::TestWithParam<DesignCase> {};
@@ -84,7 +89,7 @@ TEST_P(EqualiserFigures, TheSamplesMeanSquaredDeviationIsWhatTheDesignReports) {
     double measured = 0;
     Equaliser design;
     for (std::uint64_t block : {3u, 4u}) {
-        const LorentzianBlock b(Lorentzian(c.density, c.jitter), c.designSnr, sigma, block);
+        const LorentzianBlock b(Lorentzian(c.density, c.jitter, 11, c.frontEnd), c.designSnr, sigma, block);
         measured += b.MeanSquareDeviation() / 2;
         design = b.design;
     }
@@ -103,6 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Density, EqualiserFigures, testing::Values(
     DesignCase{"ThreeAt30dB",          3.0, 0.0,  30, false},
     DesignCase{"FourAt30dB",           4.0, 0.0,  30, false},
     DesignCase{"TwoAt22dBWithNoise",   2.0, 0.0,  22, true},
+    DesignCase{"TwoWithUnfilteredNoise", 2.0, 0.0, 22, true, {FrontEndKind::None}},
+    DesignCase{"TwoWithButterworthNoise", 2.0, 0.0, 22, true, {FrontEndKind::Butterworth, 4, 0.45}},
+    DesignCase{"ThreeWithButterworthJitter", 3.0, 0.05, 26, true, {FrontEndKind::Butterworth, 2, 0.6}},
     DesignCase{"OneWithJitter",        1.0, 0.2,  30, false},
     DesignCase{"ThreeWithJitterNoise", 3.0, 0.05, 26, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -110,15 +118,21 @@ INSTANTIATE_TEST_SUITE_P(Density, EqualiserFigures, testing::Values(
 
 // Near D = 2, where PR4 fits the Lorentzian, every noiseless sample lies
 // within the reported residual ISI of its ideal level, well inside the
-// fixed threshold's margin, so neither it nor Viterbi errs.
+// fixed threshold's margin, so neither it nor Viterbi errs: with every front
+// end (the low-pass's cut tail of small taps adds to the peak, not the rms).
 TEST(Equaliser, NearDensityTwoTheNoiselessSamplesLieWithinTheResidualIsi) {
-    for (double density : {1.5, 2.0, 2.5}) {
-        const LorentzianBlock b(Lorentzian(density), 30, 0.0, 9);
-        EXPECT_LE(b.LargestDeviation(), b.design.ResidualIsiPeak + 1e-3) << density;
-        EXPECT_LT(b.design.ResidualIsiPeak, 15) << density;
-        EXPECT_GT(b.LargestDeviation(), 0.5 * b.design.ResidualIsiPeak) << "the bound should be tight";
-        EXPECT_EQ(b.tally.Detectors[static_cast<int>(DetectorKind::Threshold)].Errors, 0u) << density;
-        EXPECT_EQ(b.tally.Detectors[static_cast<int>(DetectorKind::Viterbi)].Errors, 0u) << density;
+    const FrontEnd frontEnds[] = {{FrontEndKind::None}, {FrontEndKind::IdealLowPass},
+                                  {FrontEndKind::Butterworth, 4, 0.45}};
+    for (const FrontEnd& f : frontEnds) {
+        for (double density : {1.5, 2.0, 2.5}) {
+            const LorentzianBlock b(Lorentzian(density, 0, 11, f), 30, 0.0, 9);
+            const std::string where = FrontEndName(f) + " at D = " + std::to_string(density);
+            EXPECT_LE(b.LargestDeviation(), b.design.ResidualIsiPeak + 1e-3) << where;
+            EXPECT_LT(b.design.ResidualIsiPeak, 25) << where;
+            EXPECT_GT(b.LargestDeviation(), 0.5 * b.design.ResidualIsiPeak) << "the bound should be tight: " << where;
+            EXPECT_EQ(b.tally.Detectors[static_cast<int>(DetectorKind::Threshold)].Errors, 0u) << where;
+            EXPECT_EQ(b.tally.Detectors[static_cast<int>(DetectorKind::Viterbi)].Errors, 0u) << where;
+        }
     }
 }
 
@@ -171,17 +185,17 @@ TEST_P(LorentzianThreshold, TheIntervalHoldsTheExactAverageOverTheResidualIsi) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Density, LorentzianThreshold, testing::Values(
-    RateCase{"Half",       0.5, 30},
+    RateCase{"Half",       0.5, 22},
     RateCase{"OneAndHalf", 1.5, 22},
     RateCase{"Two",        2.0, 22},
     RateCase{"Three",      3.0, 25}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-// No detector beats the matched-filter bound; the Viterbi detector, which
+// No detector beats the continuous-time bound; the Viterbi detector, which
 // sees the equaliser's coloured noise, stays above it at every density.
-TEST(LorentzianViterbi, NeverBeatsTheMatchedFilterBound) {
-    const RateCase cases[] = {{"", 0.5, 28}, {"", 1, 21}, {"", 2, 21}, {"", 3, 26}, {"", 4, 30}};
+TEST(LorentzianViterbi, NeverBeatsTheContinuousTimeBound) {
+    const RateCase cases[] = {{"", 0.5, 24}, {"", 1, 21}, {"", 2, 21}, {"", 3, 26}, {"", 4, 30}};
     for (const RateCase& c : cases) {
         EngineSettings s = Only(DetectorKind::Viterbi, Lorentzian(c.density));
         s.TargetErrors = 200;
@@ -189,7 +203,7 @@ TEST(LorentzianViterbi, NeverBeatsTheMatchedFilterBound) {
         Engine engine(s);
         const PointResult r = RunPoint(engine, c.snr);
         const ErrorTally& t = r.Tallies[static_cast<int>(DetectorKind::Viterbi)];
-        const double bound = MatchedFilterBound(MatchedFilterDistance(c.density), r.Sigma);
+        const double bound = MatchedFilterBound(ContinuousTimeDistance(c.density), r.Sigma);
         EXPECT_GE(ErrorRateInterval(r.Bits, t.Errors, t.Events).High, bound) << "D = " << c.density;
         EXPECT_GT(t.Errors, 0u) << "D = " << c.density << ": the check needs errors to mean anything";
     }
