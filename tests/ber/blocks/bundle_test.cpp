@@ -110,76 +110,55 @@ const ChannelCase Channels[] = {
 };
 // clang-format on
 
-// The engine runs its shares in bundles: batches of 1, 2, 4, 8, 16 and 21
-// blocks, the last two of several bundles on every set of lanes, shares that
-// are no multiple of any of them, and a last block cut short, on two
-// threads, count what the one-block path counts block by block, events and
-// margins included.
-TEST(Engine, CountsInBundlesWhatTheOneBlockPathCounts) {
-    constexpr double SnrDb = 12;
-    constexpr std::uint64_t Blocks = 52;
-    EngineSettings settings;
+// The engine's counts of `blocks` blocks at `snrDb`, in bundles of up to 21
+// blocks on two threads with the last block cut short, against the one-block
+// path block by block, events and margins included; each detector makes
+// more than `fewestErrors` errors.
+void ExpectBundlesCountAsTheOneBlockPath(EngineSettings settings, double snrDb, std::uint64_t blocks,
+                                         std::uint64_t fewestErrors) {
     settings.Threads = 2;
     settings.MaxBatchBlocks = 21;
-    settings.MaxBits = (Blocks - 1) * BlockBits + 1000;
+    settings.MaxBits = (blocks - 1) * BlockBits + 1000;
     settings.TargetErrors = ~0ull;
     Engine engine(settings);
-    const PointResult result = RunPoint(engine, SnrDb);
+    const PointResult result = RunPoint(engine, snrDb);
 
     PointPlan plan;
-    plan.Key = PointKey(settings.Seed, SnrDb);
-    plan.Sigma = static_cast<float>(SigmaForSnr(SnrDb));
-    BlockSimulator reference(plan);
-    ErrorDetail detail(SigmaForSnr(SnrDb));
-    BlockTally expected;
-    for (std::uint64_t block = 0; block < Blocks; ++block) {
-        expected += reference.Run(block, block + 1 < Blocks ? BlockBits : 1000, &detail);
-    }
-    EXPECT_EQ(result.Bits, settings.MaxBits);
-    EXPECT_EQ(result.Bits, expected.Bits);
-    for (int d = 0; d < DetectorKinds; ++d) {
-        EXPECT_EQ(result.Tallies[d].Errors, expected.Detectors[d].Errors) << d;
-        EXPECT_EQ(result.Tallies[d].Events, expected.Detectors[d].Events) << d;
-        EXPECT_GT(expected.Detectors[d].Errors, 0u) << d;
-    }
-    EXPECT_TRUE(result.Detail == detail);
-}
-
-// Another target's counts too: EPR4's Viterbi detector alone, in bundles
-// of up to 21 blocks on two threads, the last block cut short, against the
-// one-block path block by block.
-TEST(Engine, CountsATargetInBundlesAsTheOneBlockPath) {
-    constexpr double SnrDb = 11;
-    constexpr std::uint64_t Blocks = 23;
-    EngineSettings settings;
-    settings.Threads = 2;
-    settings.MaxBatchBlocks = 21;
-    settings.PrTarget = Epr4Target();
-    settings.Detectors = {false, false, true};
-    settings.ViterbiDelay = DefaultViterbiDelay(settings.PrTarget);
-    settings.MaxBits = (Blocks - 1) * BlockBits + 1000;
-    settings.TargetErrors = ~0ull;
-    Engine engine(settings);
-    const PointResult result = RunPoint(engine, SnrDb);
-
-    PointPlan plan;
-    plan.Key = PointKey(settings.Seed, SnrDb);
-    plan.Sigma = static_cast<float>(SigmaForSnr(SnrDb));
+    plan.Key = PointKey(settings.Seed, snrDb);
+    plan.Sigma = static_cast<float>(SigmaForSnr(snrDb));
     plan.Detectors = settings.Detectors;
     plan.PrTarget = settings.PrTarget;
     plan.ViterbiDelay = settings.ViterbiDelay;
     BlockSimulator reference(plan);
-    ErrorDetail detail(SigmaForSnr(SnrDb));
+    ErrorDetail detail(SigmaForSnr(snrDb));
     BlockTally expected;
-    for (std::uint64_t block = 0; block < Blocks; ++block) {
-        expected += reference.Run(block, block + 1 < Blocks ? BlockBits : 1000, &detail);
+    for (std::uint64_t block = 0; block < blocks; ++block) {
+        expected += reference.Run(block, block + 1 < blocks ? BlockBits : 1000, &detail);
     }
-    constexpr int Viterbi = static_cast<int>(DetectorKind::Viterbi);
+    EXPECT_EQ(result.Bits, settings.MaxBits);
     EXPECT_EQ(result.Bits, expected.Bits);
-    EXPECT_EQ(result.Tallies[Viterbi].Errors, expected.Detectors[Viterbi].Errors);
-    EXPECT_EQ(result.Tallies[Viterbi].Events, expected.Detectors[Viterbi].Events);
-    EXPECT_GT(expected.Detectors[Viterbi].Errors, 100u);
+    for (int d = 0; d < DetectorKinds; ++d) {
+        if (!settings.Detectors[d]) continue;
+        EXPECT_EQ(result.Tallies[d].Errors, expected.Detectors[d].Errors) << d;
+        EXPECT_EQ(result.Tallies[d].Events, expected.Detectors[d].Events) << d;
+        EXPECT_GT(expected.Detectors[d].Errors, fewestErrors) << d;
+    }
     EXPECT_TRUE(result.Detail == detail);
+}
+
+// Batches of 1, 2, 4, 8, 16 and 21 blocks, the last two of several bundles
+// on every set of lanes, and shares that are no multiple of any of them.
+TEST(Engine, CountsInBundlesWhatTheOneBlockPathCounts) {
+    ExpectBundlesCountAsTheOneBlockPath(EngineSettings{}, 12, 52, 0);
+}
+
+// Another target's counts too: EPR4's Viterbi detector alone.
+TEST(Engine, CountsATargetInBundlesAsTheOneBlockPath) {
+    EngineSettings settings;
+    settings.PrTarget = Epr4Target();
+    settings.Detectors = {false, false, true};
+    settings.ViterbiDelay = DefaultViterbiDelay(settings.PrTarget);
+    ExpectBundlesCountAsTheOneBlockPath(settings, 11, 23, 100);
 }
 
 std::string Name(const testing::TestParamInfo<BundleCase>& info) {
