@@ -74,6 +74,9 @@ public:
     double SamplingPhase() const;
     // The bits of the eye on show, and of the bathtub's phases so far.
     std::uint64_t EyeBits() const { return eyeBits_; }
+    // How many times the eye has started afresh: a picture of an earlier
+    // start is never shown.
+    std::uint64_t Generation() const { return generation_; }
     const std::vector<BathtubPoint>& Bathtub() const { return bathtub_; }
     bool Measuring() const { return run_ != nullptr; }
 

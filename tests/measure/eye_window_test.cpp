@@ -5,6 +5,7 @@
 #include "measure/eye_generator.h"
 #include "measure/eye_window.h"
 #include "measure/plot_explorer.h"
+#include "measure/wording.h"
 #include "window/Kelmun1.h"
 
 #include <gtest/gtest.h>
@@ -131,9 +132,13 @@ TEST_F(EyeWindowTest, EachMenuOfTheScopeStartsTheEyeAfreshAndClearEmptiesIt) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.item->Caption().toStdString());
         ASSERT_TRUE(Accumulates(eye, 1));
+        const std::uint64_t generation = eye->Generation();
         step.item->Action()->trigger();
-        EXPECT_EQ(eye->EyeBits(), 0u);
-        EXPECT_EQ(eye->EyeBitsLabel->text(), "0 bits accumulated");
+        // The scope's menu handlers let queued events through, among them
+        // the restarted eye's first picture at times: what shows is of the
+        // new start only.
+        EXPECT_GT(eye->Generation(), generation);
+        EXPECT_EQ(eye->EyeBitsLabel->text(), Thousands(eye->EyeBits()) + " bits accumulated");
         EXPECT_EQ(eye->Choices(), form->Choices());
         EXPECT_EQ(eye->Choices().NoiseSigma, step.sigma);
         EXPECT_EQ(eye->Choices().Fault, step.fault);
