@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <span>
 
 namespace {
 
@@ -131,6 +132,25 @@ const char* const EventsSaveFilters[] = {
     "SVG picture of the events plot (*.svg)",
     "PDF of the events plot (*.pdf)",
 };
+
+// The path a save dialog is accepted with, or none: `name` is offered, and
+// a name typed without an ending takes the chosen kind's.
+QString ChooseSavePath(QWidget* parent, const QString& title, std::span<const char* const> kinds,
+                       const QString& name) {
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList filters;
+    for (const char* filter : kinds) filters << filter;
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QFileInfo(name).suffix());
+    dialog.selectFile(name);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        const qsizetype dot = filter.lastIndexOf("*.");
+        dialog.setDefaultSuffix(filter.mid(dot + 2).chopped(1));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
 
 }  // namespace
 
@@ -570,19 +590,9 @@ QString ErrorRateWindow::SaveEventsTo(const QString& path) const {
 }
 
 void ErrorRateWindow::ChooseFileAndSaveEvents() {
-    QFileDialog dialog(this, "Save the events plot");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    QStringList filters;
-    for (const char* filter : EventsSaveFilters) filters << filter;
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix("png");
-    dialog.selectFile("error-events.png");
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        const qsizetype dot = filter.lastIndexOf("*.");
-        dialog.setDefaultSuffix(filter.mid(dot + 2).chopped(1));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString problem = SaveEventsTo(dialog.selectedFiles().front());
+    const QString path = ChooseSavePath(this, "Save the events plot", EventsSaveFilters, "error-events.png");
+    if (path.isEmpty()) return;
+    const QString problem = SaveEventsTo(path);
     if (!problem.isEmpty()) QMessageBox::warning(this, windowTitle(), problem);
 }
 
@@ -616,20 +626,7 @@ void ErrorRateWindow::ChooseFileAndSave() {
 }
 
 QString ErrorRateWindow::SaveDialogPath() {
-    QFileDialog dialog(this, "Save the error rates");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    QStringList filters;
-    for (const char* filter : SaveFilters) filters << filter;
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix("csv");
-    dialog.selectFile("error-rates.csv");
-    // A name typed without an ending takes the chosen kind's.
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        const qsizetype dot = filter.lastIndexOf("*.");
-        dialog.setDefaultSuffix(filter.mid(dot + 2).chopped(1));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front();
+    return ChooseSavePath(this, "Save the error rates", SaveFilters, "error-rates.csv");
 }
 
 void ErrorRateWindow::KeepAsReference() {
