@@ -168,9 +168,6 @@ void CheckRunSettings(const RunSettings& s) {
         if (e.PrTarget.Designed() && !e.Channel.Lorentzian()) {
             throw UsageError("--target " + name + " is designed for a channel: give --channel lorentzian");
         }
-        if (e.Method != SamplingMethod::MonteCarlo) {
-            throw UsageError("--method " + std::string(SamplingMethodName(e.Method)) + " measures --target pr4 only");
-        }
         if (e.Faults.HasSamplingPhase()) throw UsageError("--phase is a fault of --target pr4 only");
         if (e.Code != DataCode::None) {
             throw UsageError("--code " + std::string(DataCodeName(e.Code)) + " is a code of --target pr4 only");
@@ -221,7 +218,10 @@ void CheckRunSettings(const RunSettings& s) {
         const std::string method = std::string("--method ") + SamplingMethodName(e.Method);
         const char* fault = f.HasWander() ? "--wander" : f.HasAsperity() ? "--asperity" : f.HasSamplingPhase() ? "--phase" : nullptr;
         if (fault) throw UsageError(method + " runs on the clean channel or with --dc-offset, not with " + fault);
-        if (c.Lorentzian()) throw UsageError(method + " runs on the ideal PR4 channel, not with --channel lorentzian");
+        if (c.Lorentzian() && e.Code != DataCode::None) {
+            throw UsageError(method + " with --code " + DataCodeName(e.Code) + " runs on the ideal channel, not with "
+                             "--channel lorentzian");
+        }
         if (e.Precision == 0) throw UsageError(method + " needs a --precision to stop at");
         if (e.Code != DataCode::None && e.Detectors[static_cast<int>(DetectorKind::Viterbi)] &&
             e.ViterbiDelay < CodedMergedDelay) {

@@ -130,7 +130,6 @@ std::string CheckSettings(const EngineSettings& s) {
             return "the Viterbi delay of target " + name + " must lie between 0 and " +
                    std::to_string(TargetViterbiDetector::MaxDelay);
         }
-        if (s.Method != SamplingMethod::MonteCarlo) return "importance sampling measures the PR4 target only";
         if (s.Faults.HasSamplingPhase()) return "the sampling phase is PR4's fault only";
         if (s.PrTarget.Designed() && !s.Channel.Lorentzian()) {
             return "a designed target needs a channel to be designed for: the Lorentzian channel";
@@ -175,7 +174,7 @@ std::string CheckSettings(const EngineSettings& s) {
         if (f.HasWander() || f.HasAsperity() || f.HasSamplingPhase()) {
             return "importance sampling runs on the clean channel or with a DC offset only";
         }
-        if (c.Lorentzian()) return "importance sampling runs on the ideal PR4 channel only";
+        if (c.Lorentzian() && s.Code != DataCode::None) return "importance sampling of coded data runs on the ideal channel only";
     }
     return {};
 }

@@ -55,33 +55,60 @@ std::string Decibels(double snrDb) {
 
 }  // namespace
 
-bool TakesImportanceSampling(DetectorKind kind) {
-    return kind == DetectorKind::Threshold || kind == DetectorKind::Viterbi;
+bool TakesImportanceSampling(DetectorKind kind, const EngineSettings& settings) {
+    if (kind == DetectorKind::Threshold) return !settings.Channel.Lorentzian();
+    return kind == DetectorKind::Viterbi;
 }
 
 std::unique_ptr<BiasedBlocks> MakeBiasedBlocks(DetectorKind kind, const BiasPlan& plan, Simd simd) {
     switch (kind) {
-    case DetectorKind::Threshold: return MakeThresholdBias(plan, simd);
-    case DetectorKind::Viterbi: return MakeViterbiBias(plan, simd);
+    case DetectorKind::Threshold:
+        if (plan.Channel.Lorentzian()) break;
+        return MakeThresholdBias(plan, simd);
+    case DetectorKind::Viterbi: return TakesTargetBias(plan) ? MakeTargetBias(plan, simd) : MakeViterbiBias(plan, simd);
     case DetectorKind::SlidingWindow: break;
     }
-    throw std::invalid_argument("the sliding window takes no importance sampling");
+    throw std::invalid_argument("the " + std::string(DetectorTitle(kind)) + " takes no importance sampling here");
 }
 
-double LogExpectedBer(const EngineSettings& settings, DetectorKind kind, double sigma) {
-    const double offset = settings.Faults.DcOffset;
-    if (kind == DetectorKind::Viterbi) return LogViterbiBer(sigma, settings.ViterbiDelay, offset);
-    return LogThresholdBer(sigma, offset);
-}
+namespace {
 
-BiasPlan MakeBiasPlan(const EngineSettings& settings, DetectorKind kind, double snrDb) {
+// The settings' plan at noise sigma, before its scale: with the point's
+// equaliser, and a designed target's taps, on the Lorentzian channel.
+BiasPlan PlanAt(const EngineSettings& settings, double sigma) {
     BiasPlan plan;
-    plan.Key = PointKey(settings.Seed, snrDb);
-    plan.Sigma = static_cast<float>(SigmaForSnr(snrDb));
+    plan.Sigma = static_cast<float>(sigma);
     plan.DcOffset = settings.Faults.DcOffset;
     plan.ViterbiDelay = settings.ViterbiDelay;
     plan.Code = settings.Code;
-    const double logBlock = LogExpectedBer(settings, kind, plan.Sigma) + std::log(static_cast<double>(BlockBits));
+    plan.PrTarget = settings.PrTarget;
+    plan.Channel = settings.Channel;
+    if (plan.Channel.Lorentzian()) {
+        plan.EqualiserDesign = DesignEqualiser(plan.Channel, sigma, plan.PrTarget);
+        if (plan.PrTarget.Designed()) plan.PrTarget.Taps = plan.EqualiserDesign.TargetTaps;
+    }
+    return plan;
+}
+
+// PR4's formulas take sigma as given, not as the plan keeps it.
+double LogExpectedBer(const BiasPlan& plan, DetectorKind kind, double sigma) {
+    if (kind == DetectorKind::Viterbi) {
+        if (TakesTargetBias(plan)) return LogTargetViterbiBer(plan);
+        return LogViterbiBer(sigma, plan.ViterbiDelay, plan.DcOffset);
+    }
+    return LogThresholdBer(sigma, plan.DcOffset);
+}
+
+}  // namespace
+
+double LogExpectedBer(const EngineSettings& settings, DetectorKind kind, double sigma) {
+    return LogExpectedBer(PlanAt(settings, sigma), kind, sigma);
+}
+
+BiasPlan MakeBiasPlan(const EngineSettings& settings, DetectorKind kind, double snrDb) {
+    BiasPlan plan = PlanAt(settings, SigmaForSnr(snrDb));
+    plan.Key = PointKey(settings.Seed, snrDb);
+    const double logBlock = LogExpectedBer(plan, kind, plan.Sigma) + std::log(static_cast<double>(BlockBits));
     plan.ScaleExponent = static_cast<int>(std::clamp(std::round(logBlock / std::numbers::ln2), -1000.0, 1000.0));
     return plan;
 }
@@ -91,7 +118,7 @@ std::array<bool, DetectorKinds> ImportanceSampled(const EngineSettings& settings
     if (settings.Method == SamplingMethod::MonteCarlo) return biased;
     for (DetectorKind kind : AllDetectors) {
         const int d = static_cast<int>(kind);
-        if (!settings.Detectors[d] || !TakesImportanceSampling(kind)) continue;
+        if (!settings.Detectors[d] || !TakesImportanceSampling(kind, settings)) continue;
         if (settings.Method == SamplingMethod::Importance) {
             biased[d] = true;
             continue;
@@ -215,6 +242,7 @@ PointResult RunImportancePoint(Engine& engine, double snrDb, const RunControl& c
         result.SnrDb = snrDb;
         result.Sigma = SigmaForSnr(snrDb);
         result.Reason = StopReason::Precision;
+        result.Lorentzian = LorentzianPointFor(settings.Channel, result.Sigma, settings.PrTarget);
     }
     for (DetectorKind kind : AllDetectors) {
         const int d = static_cast<int>(kind);

@@ -37,6 +37,13 @@
 //   of the trials stay unbiased (Hesterberg's defensive mixture,
 //   Technometrics 37, 1995), which bounds every weight by 16 and so keeps
 //   the estimate honest for whatever error the mixture did not foresee.
+// - Viterbi on any other target, or on the Lorentzian channel (TargetBias):
+//   the same short trials, each with one error event of the target's search
+//   (ber/theory/error_events.h) at a place where the written bits allow it,
+//   drawn with the odds of the events' union-bound terms; the white noise at
+//   the sampler shifted to the likeliest point at which the detector, behind
+//   the equaliser and the front end's colouring, ties the sent path with the
+//   wrong one (see target_bias.cpp).
 // - The sliding window keeps plain Monte Carlo: its decisions depend on the
 //   window's path through the whole past, so there is no small set of
 //   dominating noise patterns to translate toward, and a translation fit
@@ -70,6 +77,12 @@ struct BiasPlan {
     // the Viterbi detector's mixture leaves out the open paths, which the
     // code does not allow at the delays it runs with (CodedMergedDelay).
     DataCode Code = DataCode::None;
+    // The Viterbi detector's target (a designed one with its point's taps),
+    // and on the Lorentzian channel the channel and the point's equaliser:
+    // for the bias of any target (TakesTargetBias).
+    Target PrTarget;
+    ReadChannel Channel;
+    Equaliser EqualiserDesign;
     // The weighted counts are divided by 2^ScaleExponent, a power of two
     // near a block's expected weighted count, so that they and their squares
     // stay well within a double's range at any rate the files can carry.
@@ -90,8 +103,9 @@ public:
     virtual WeightedBlock Run(std::uint64_t block) = 0;
 };
 
-// Importance sampling takes the fixed threshold and the Viterbi detector.
-bool TakesImportanceSampling(DetectorKind kind);
+// Importance sampling takes the fixed threshold on the ideal PR4 channel and
+// the Viterbi detector of any target on either channel.
+bool TakesImportanceSampling(DetectorKind kind, const EngineSettings& settings);
 
 // Throws std::invalid_argument for a detector that TakesImportanceSampling
 // refuses.
@@ -101,6 +115,15 @@ std::unique_ptr<BiasedBlocks> MakeBiasedBlocks(DetectorKind kind, const BiasPlan
 // The two biases, in threshold_bias.cpp and viterbi_bias.cpp.
 std::unique_ptr<BiasedBlocks> MakeThresholdBias(const BiasPlan& plan, Simd simd);
 std::unique_ptr<BiasedBlocks> MakeViterbiBias(const BiasPlan& plan, Simd simd);
+// The Viterbi detector's bias for any target but PR4 on its ideal channel
+// (target_bias.cpp), which MakeBiasedBlocks takes where TakesTargetBias.
+std::unique_ptr<BiasedBlocks> MakeTargetBias(const BiasPlan& plan, Simd simd);
+bool TakesTargetBias(const BiasPlan& plan);
+// ln of the union bound of the plan's target at its noise, each event at
+// its distance through the equaliser and the front end's colouring, the
+// residual interference left out (on the ideal channel the target's own
+// union bound, TargetUnionBound).
+double LogTargetViterbiBer(const BiasPlan& plan);
 
 // The plan of a point for one detector.
 BiasPlan MakeBiasPlan(const EngineSettings& settings, DetectorKind kind, double snrDb);
