@@ -108,7 +108,9 @@ struct MixedEvent {
     std::uint32_t Ones = 0;  // those of them written 1 under +e
     int Length = 0;
     std::vector<double> Difference;  // D[k - s], k = s ... s + Length + Memory - 1
-    double Scale = 0;                // a = ||D||^2 / (2 ||v||^2)
+    std::vector<float> Image;        // v[j - s] = (f' D)[j - s], j = s - reach ... s + Length + Memory - 1
+    double Squared = 0;              // ||D||^2
+    double ImageSquared = 0;         // ||v||^2
     double HalfDistance = 0;         // t = ||D||^2 / (2 ||v||)
     double LogShare = 0;             // ln of its union-bound term, its chance up to a constant
     int BitErrors = 0;
@@ -147,9 +149,11 @@ std::vector<MixedEvent> FilteredEvents(const BiasPlan& plan, const std::vector<d
         for (int j = -reach; j < x.Length + m; ++j) {
             double v = 0;
             for (int k = std::max(j, 0); k < x.Length + m && k - j <= reach; ++k) v += filter[k - j] * x.Difference[k];
+            x.Image.push_back(static_cast<float>(v));
             vv += v * v;
         }
-        x.Scale = dd / (2 * vv);
+        x.Squared = dd;
+        x.ImageSquared = vv;
         x.HalfDistance = dd / (2 * std::sqrt(vv));
         events.push_back(std::move(x));
     }
@@ -175,6 +179,7 @@ public:
           simd_(simd),
           memory_(plan.PrTarget.Memory()),
           filter_(NoiseFilter(plan)),
+          reach_(static_cast<int>(filter_.size()) - 1),
           detector_(MakeDetector(DetectorKind::Viterbi, plan.ViterbiDelay, plan.PrTarget)),
           faults_(FaultSettings{.DcOffset = plan.DcOffset}, 0, {}),
           dataWords_(static_cast<std::size_t>(TargetTrialsPerBlock) * TargetTrialWords),
@@ -192,14 +197,8 @@ public:
         std::size_t kept = 0;
         while (kept < events_.size() && kept < MaxPatterns && term(events_[kept]) >= cut) ++kept;
         events_.resize(kept);
-        topShare_ = 0;
-        for (const MixedEvent& x : events_) topShare_ = std::max(topShare_, x.LogShare);
         logUnbiased_ = std::log(static_cast<double>(TargetUnbiased) * 0x1p-32);
         logBiased_ = std::log1p(-static_cast<double>(TargetUnbiased) * 0x1p-32);
-        // The first white sample that a shift at start s reaches: the
-        // filter's reach before the event, which the earliest start keeps
-        // inside the trial.
-        reach_ = static_cast<int>(filter_.size()) - 1;
     }
 
     WeightedBlock Run(std::uint64_t block) override {
@@ -224,11 +223,28 @@ public:
     }
 
 private:
+    // An event the trial's written bits allow: its pattern, place and sign,
+    // and the scale b of its shift, u = b v.
     struct Placed {
         int Event;
         int Start;
         int Sign;  // +1 or -1
+        double Scale;
     };
+
+    // The trial's samples without noise, into clean_: on the Lorentzian
+    // channel its readback through the equaliser, with the trial's jitter.
+    void CleanSamples(std::uint64_t trial) {
+        TargetLevels(plan_.PrTarget, written_, 0, levels_);
+        if (!lorentzian_) {
+            clean_ = levels_;
+            return;
+        }
+        lorentzian_->StartBlock(JitterKey(), trial, written_);
+        lorentzian_->Samples(written_, 0, silence_, clean_);
+    }
+
+    RandomKey JitterKey() const { return {plan_.Key.Seed ^ JitterKeyFlip, plan_.Key.Point}; }
 
     // Simulates one trial and counts the errors in its window.
     ErrorTally RunTrial(const std::uint64_t* drawn, const float* noise, const PhiloxWords& choice,
@@ -237,6 +253,7 @@ private:
         PrecodeFor(plan_.PrTarget, data_, written_);
         std::fill(writtenWords_.begin(), writtenWords_.end(), 0);
         for (int k = 0; k < TargetTrialBits; ++k) writtenWords_[k / 64] |= std::uint64_t{written_[k]} << (k % 64);
+        CleanSamples(trial);
         ListEvents();
 
         for (int p = 0; p < TargetTrialSamples; ++p) shifted_[p] = noise[p];
@@ -248,22 +265,23 @@ private:
             }
             const Placed& p = placed_[i];
             const MixedEvent& x = events_[p.Event];
-            // u = a f' D, over the white samples that reach D.
-            const int span = x.Length + memory_;
-            for (int j = -reach_; j < span; ++j) {
-                double v = 0;
-                for (int k = std::max(j, 0); k < span && k - j <= reach_; ++k) v += filter_[k - j] * x.Difference[k];
-                shifted_[p.Start + j] += static_cast<float>(p.Sign * x.Scale * v);
-            }
+            const auto scale = static_cast<float>(p.Sign * p.Scale);
+            for (std::size_t j = 0; j < x.Image.size(); ++j) shifted_[p.Start - reach_ + j] += scale * x.Image[j];
         }
 
         if (lorentzian_) {
-            const RandomKey key{plan_.Key.Seed ^ JitterKeyFlip, plan_.Key.Point};
-            lorentzian_->StartBlock(key, trial, written_);
+            lorentzian_->StartBlock(JitterKey(), trial, written_);
             lorentzian_->Samples(written_, 0, shifted_, samples_);
         } else {
-            TargetLevels(plan_.PrTarget, written_, 0, samples_);
+            samples_ = levels_;
             AddNoise(samples_, shifted_);
+        }
+        // The noise at the detector's input: the equalised channel is
+        // linear in it.
+        if (lorentzian_) {
+            for (int k = 0; k < TargetTrialSamples; ++k) atInput_[k] = samples_[k] - clean_[k];
+        } else {
+            atInput_ = shifted_;
         }
         if (!faults_.Empty()) faults_.AddTo(samples_, 0, 1);
         if (plan_.PrTarget.IsPr4()) Clip(samples_);
@@ -283,39 +301,51 @@ private:
     }
 
     // The events the trial's written bits allow, whose data errors can fall
-    // in the window and whose shift stays inside the trial, with their
-    // chances' terms.
+    // in the window and whose shift stays inside the trial, each with its
+    // shift and its chance's term. The residual interference r = clean -
+    // levels moves the tie: the detector prefers the wrong path where
+    // <z, D> > ||D||^2 / 2 - <r, D> = b', so the shift is u = (b' / ||v||^2) v
+    // and the event's term Q(b' / (sigma ||v||)).
     void ListEvents() {
         placed_.clear();
         share_.clear();
         shareSum_ = 0;
         if (events_.empty()) return;
-        const double top = topShare_;
+        for (int k = 0; k < TargetTrialSamples; ++k) residual_[k] = clean_[k] - levels_[k];
+        const double sigma = plan_.Sigma;
+        logShares_.clear();
+        double top = -INFINITY;
         for (int e = 0; e < static_cast<int>(events_.size()); ++e) {
             const MixedEvent& x = events_[e];
             const int span = x.Length + memory_;
             const int first = std::max(TargetTrialWarmup - span + 1, reach_);
-            const double share = std::exp(x.LogShare - top);
+            const double norm = std::sqrt(x.ImageSquared), logErrors = std::log(static_cast<double>(x.BitErrors));
             for (int s = first; s < TargetTrialWarmup + TargetTrialWindow; ++s) {
                 const std::uint32_t bits = WrittenAt(s) & x.Mask;
                 const int sign = bits == x.Ones ? 1 : bits == (x.Mask & ~x.Ones) ? -1 : 0;
                 if (sign == 0) continue;
-                placed_.push_back({e, s, sign});
-                share_.push_back(share);
-                shareSum_ += share;
+                double rd = 0;
+                if (lorentzian_) {
+                    for (int k = 0; k < span; ++k) rd += residual_[s + k] * x.Difference[k];
+                }
+                const double tie = std::max(0.0, 0.5 * x.Squared - sign * rd);
+                placed_.push_back({e, s, sign, tie / x.ImageSquared});
+                const double logShare = logErrors + LogGaussianQ(tie / (sigma * norm));
+                logShares_.push_back(logShare);
+                top = std::max(top, logShare);
             }
+        }
+        for (double logShare : logShares_) {
+            share_.push_back(std::exp(logShare - top));
+            shareSum_ += share_.back();
         }
     }
 
-    // ln of p / q at the last trial's noise, q the whole mixture.
+    // ln of p / q at the last trial's noise, q the whole mixture: the
+    // ratio of shift u = b v is exp((b <v, n> - b^2 ||v||^2 / 2) / sigma^2),
+    // and <v, n> = <D, z>.
     double LogWeight() {
         if (placed_.empty()) return 0;
-        // The noise at the detector's input, z = f * n, from silence.
-        for (int k = 0; k < TargetTrialSamples; ++k) {
-            double z = 0;
-            for (int i = 0; i <= reach_ && i <= k; ++i) z += filter_[i] * shifted_[k - i];
-            atInput_[k] = z;
-        }
         const double variance = static_cast<double>(plan_.Sigma) * plan_.Sigma;
         const double logShareSum = std::log(shareSum_);
         terms_.clear();
@@ -325,7 +355,7 @@ private:
             const MixedEvent& x = events_[p.Event];
             double dz = 0;
             for (int k = 0; k < x.Length + memory_; ++k) dz += x.Difference[k] * atInput_[p.Start + k];
-            const double logRatio = (p.Sign * x.Scale * dz - 0.5 * x.HalfDistance * x.HalfDistance) / variance;
+            const double logRatio = (p.Sign * p.Scale * dz - 0.5 * p.Scale * p.Scale * x.ImageSquared) / variance;
             terms_.push_back(logBiased_ + std::log(share_[i]) - logShareSum + logRatio);
         }
         const double largest = *std::max_element(terms_.begin(), terms_.end());
@@ -342,22 +372,24 @@ private:
     Simd simd_;
     int memory_;
     std::vector<double> filter_;
-    int reach_ = 0;
+    int reach_;  // the filter's: a shift at s begins reach_ samples before it
     std::unique_ptr<Detector> detector_;
     std::unique_ptr<LorentzianChannel> lorentzian_;
     AdditiveFaults faults_;
     std::vector<MixedEvent> events_;
-    double topShare_ = 0;  // the largest LogShare, which the chances are taken relative to
     double logUnbiased_ = 0, logBiased_ = 0;
     std::vector<std::uint64_t> dataWords_;
     std::vector<float> noise_;
     std::array<std::uint8_t, TargetTrialBits> data_{}, written_{};
     std::array<std::uint8_t, TargetTrialSamples> decided_{};
     std::array<std::uint64_t, TargetTrialWords + 1> writtenWords_{};
-    std::array<float, TargetTrialSamples> shifted_{}, samples_{};  // the noise with its shift, the samples
-    std::array<double, TargetTrialSamples> atInput_{};            // the noise at the detector's input
+    // The target's levels, the samples without noise, and with it; the
+    // noise with its shift, and at the detector's input.
+    std::array<float, TargetTrialSamples> levels_{}, clean_{}, samples_{}, shifted_{}, atInput_{};
+    std::array<float, TargetTrialSamples> silence_{}, residual_{};
     std::vector<Placed> placed_;
-    std::vector<double> share_;  // each placed event's term over the largest pattern's
+    std::vector<double> logShares_;
+    std::vector<double> share_;  // each placed event's term over the largest
     double shareSum_ = 0;
     std::vector<double> terms_;  // the mixture's terms, as logarithms
 };
