@@ -137,7 +137,14 @@ std::string ResultTable::Header() const {
                 "sectors; predicted: the chance that a codeword holds more than t wrong symbols, from the Viterbi "
                 "events' rate and spans, taken as independent\n";
     }
-    if (Mixed()) {
+    if (Mixed() && e.Channel.Lorentzian()) {
+        // Behind the equaliser the fixed threshold keeps Monte Carlo.
+        text += e.Method == SamplingMethod::Importance
+                    ? "# by: IS importance sampling for Viterbi; MC Monte Carlo for the sliding window and the fixed "
+                      "threshold\n"
+                    : "# by: MC Monte Carlo where theory expects it to reach the precision within the bit limit; "
+                      "IS importance sampling beyond, for Viterbi\n";
+    } else if (Mixed()) {
         text += e.Method == SamplingMethod::Importance
                     ? "# by: IS importance sampling for the fixed threshold and Viterbi, each under its own bias; "
                       "MC Monte Carlo for the sliding window\n"
