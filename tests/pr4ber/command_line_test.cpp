@@ -801,6 +801,39 @@ TEST_F(Pr4ber, AutoCountsWhereItCanAndImportanceSamplesBeyond) {
     EXPECT_EQ(table[1][2], "IS");
 }
 
+// Behind the Lorentzian channel's equaliser, auto counts PR4's three
+// detectors where they reach the precision and importance samples the
+// Viterbi detector beyond; the fixed threshold keeps Monte Carlo there, so
+// the point's row holds both methods, and the table's header says which
+// detector took which. Another target's row names its equaliser too.
+TEST_F(Pr4ber, AutoImportanceSamplesTheViterbiDetectorBehindTheEqualiser) {
+    const child_process::Outcome run =
+        Run({"--channel", "lorentzian", "--density", "3", "--snr", "22,32", "--method", "auto", "--max-bits", "2e6",
+             "--threads", "2", "--csv", Path("l.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("IS importance sampling beyond, for Viterbi\n"), std::string::npos) << run.Out;
+    const std::vector<std::string> csv = Lines(ReadFile(Path("l.csv")));
+    ASSERT_EQ(csv.size(), 7u);
+    for (std::size_t i = 1; i < csv.size(); ++i) {
+        const std::vector<std::string> cells = Split(csv[i], ',', false);
+        const bool biased = cells[0] == "32" && cells[2] == "viterbi";
+        EXPECT_EQ(cells[12], biased ? "importance" : "monte-carlo") << csv[i];
+        EXPECT_EQ(cells[13], "lorentzian") << csv[i];
+    }
+
+    const child_process::Outcome target =
+        Run({"--channel", "lorentzian", "--density", "3", "--target", "gpr:4", "--snr", "30", "--method",
+             "importance", "--max-bits", "65536", "--threads", "2", "--csv", Path("g.csv")});
+    ASSERT_EQ(target.ExitCode, 0) << target.Err;
+    const std::vector<std::string> cells = Split(Lines(ReadFile(Path("g.csv")))[1], ',', false);
+    EXPECT_EQ(cells[12], "importance");
+    EXPECT_EQ(cells[22], "gpr:4");
+    // The point's design, not the placeholder it starts from.
+    EXPECT_EQ(Split(cells[23], ' ', false).size(), 4u) << cells[23];
+    EXPECT_NE(cells[23], "1 0 -1 0");
+    EXPECT_NE(cells[17], "") << "the equaliser's noise enhancement";
+}
+
 // ---------------------------------------------------------------------------
 // The progress line: on a terminal's stderr only, never on stdout, never in
 // a pipe, never with --quiet.
