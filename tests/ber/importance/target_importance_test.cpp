@@ -8,6 +8,7 @@
 #include "ber/run/point.h"
 #include "ber/theory/error_events.h"
 #include "ber/theory/theory.h"
+#include "channel/front_end.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,7 @@ struct BiasedTargetCase {
     const char* target;
     double density;  // 0: the target's ideal channel
     double snrDb;
+    const char* frontEnd = "";  // on the Lorentzian channel: the ideal low-pass unless named
 };
 
 // ---------------------------------------------------------------------------
@@ -100,6 +102,7 @@ TEST_P(TargetAgainstMonteCarlo, AgreesWithinTheirIntervals) {
     const BiasedTargetCase c = GetParam();
     EngineSettings s = BiasedTarget(c.target, c.density);
     if (c.density > 0) s.MaxBits *= 2;
+    if (*c.frontEnd) s.Channel.Filter = *ParseFrontEnd(c.frontEnd);
     const WeightedEstimate e = BiasedTargetEstimate(s, c.snrDb);
 
     s.Method = SamplingMethod::MonteCarlo;
@@ -120,7 +123,10 @@ INSTANTIATE_TEST_SUITE_P(Point, TargetAgainstMonteCarlo, testing::Values(
     BiasedTargetCase{"Epr4At12dB", "epr4", 0, 12},
     BiasedTargetCase{"E2pr4At9dB", "e2pr4", 0, 9},
     BiasedTargetCase{"Epr4AtDensity3At24dB", "epr4", 3, 24},
-    BiasedTargetCase{"E2pr4AtDensity3At24dB", "e2pr4", 3, 24}),
+    BiasedTargetCase{"E2pr4AtDensity3At24dB", "e2pr4", 3, 24},
+    // The Butterworth front end colours the noise before the equaliser: the
+    // bias is carried back through both.
+    BiasedTargetCase{"Epr4AtDensity3BehindAButterworthAt24dB", "epr4", 3, 24, "butterworth:4:0.45"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A point of the Lorentzian channel that importance sampling alone measures
