@@ -172,6 +172,15 @@ double LogUnionTerms(std::vector<MixedEvent>& events, double sigma) {
     return total;
 }
 
+// ln Q(x) for x >= 0, within 20 % at 0 and 2 % from 2 on: phi(x) 2 / (x + sqrt(x^2 +
+// 4)) (Birnbaum's): the odds of the events at a trial's places, computed
+// for every place of every trial. Any odds keep the estimate unbiased, as
+// long as the weights take the same.
+double LogTail(double x) {
+    constexpr double LogTwoOverRootTwoPi = -0.2257913526447274;  // ln(2 / sqrt(2 pi))
+    return -0.5 * x * x + LogTwoOverRootTwoPi - std::log(x + std::sqrt(x * x + 4));
+}
+
 class TargetBias final : public BiasedBlocks {
 public:
     TargetBias(const BiasPlan& plan, Simd simd)
@@ -269,20 +278,20 @@ private:
             for (std::size_t j = 0; j < x.Image.size(); ++j) shifted_[p.Start - reach_ + j] += scale * x.Image[j];
         }
 
+        // The noise at the detector's input, z = f * n from silence: the
+        // equalised channel is linear in the noise, so its samples are the
+        // noiseless ones plus z, as a second pass through it would give.
         if (lorentzian_) {
-            lorentzian_->StartBlock(JitterKey(), trial, written_);
-            lorentzian_->Samples(written_, 0, shifted_, samples_);
-        } else {
-            samples_ = levels_;
-            AddNoise(samples_, shifted_);
-        }
-        // The noise at the detector's input: the equalised channel is
-        // linear in it.
-        if (lorentzian_) {
-            for (int k = 0; k < TargetTrialSamples; ++k) atInput_[k] = samples_[k] - clean_[k];
+            for (int k = 0; k < TargetTrialSamples; ++k) {
+                double z = 0;
+                for (int i = 0; i <= reach_ && i <= k; ++i) z += filter_[i] * shifted_[k - i];
+                atInput_[k] = static_cast<float>(z);
+            }
         } else {
             atInput_ = shifted_;
         }
+        samples_ = clean_;
+        AddNoise(samples_, atInput_);
         if (!faults_.Empty()) faults_.AddTo(samples_, 0, 1);
         if (plan_.PrTarget.IsPr4()) Clip(samples_);
         detector_->Reset();
@@ -324,13 +333,18 @@ private:
                 const std::uint32_t bits = WrittenAt(s) & x.Mask;
                 const int sign = bits == x.Ones ? 1 : bits == (x.Mask & ~x.Ones) ? -1 : 0;
                 if (sign == 0) continue;
-                double rd = 0;
-                if (lorentzian_) {
-                    for (int k = 0; k < span; ++k) rd += residual_[s + k] * x.Difference[k];
+                if (!lorentzian_) {
+                    // No interference: every place of the pattern alike.
+                    placed_.push_back({e, s, sign, 0.5 * x.Squared / x.ImageSquared});
+                    logShares_.push_back(x.LogShare);
+                    top = std::max(top, x.LogShare);
+                    continue;
                 }
+                double rd = 0;
+                for (int k = 0; k < span; ++k) rd += residual_[s + k] * x.Difference[k];
                 const double tie = std::max(0.0, 0.5 * x.Squared - sign * rd);
                 placed_.push_back({e, s, sign, tie / x.ImageSquared});
-                const double logShare = logErrors + LogGaussianQ(tie / (sigma * norm));
+                const double logShare = logErrors + LogTail(tie / (sigma * norm));
                 logShares_.push_back(logShare);
                 top = std::max(top, logShare);
             }

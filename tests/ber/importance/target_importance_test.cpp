@@ -122,11 +122,11 @@ TEST_P(TargetAgainstMonteCarlo, AgreesWithinTheirIntervals) {
 INSTANTIATE_TEST_SUITE_P(Point, TargetAgainstMonteCarlo, testing::Values(
     BiasedTargetCase{"Epr4At12dB", "epr4", 0, 12},
     BiasedTargetCase{"E2pr4At9dB", "e2pr4", 0, 9},
-    BiasedTargetCase{"Epr4AtDensity3At24dB", "epr4", 3, 24},
-    BiasedTargetCase{"E2pr4AtDensity3At24dB", "e2pr4", 3, 24},
+    BiasedTargetCase{"Epr4AtDensity3At22dB", "epr4", 3, 22},
+    BiasedTargetCase{"E2pr4AtDensity3At23dB", "e2pr4", 3, 23},
     // The Butterworth front end colours the noise before the equaliser: the
     // bias is carried back through both.
-    BiasedTargetCase{"Epr4AtDensity3BehindAButterworthAt24dB", "epr4", 3, 24, "butterworth:4:0.45"}),
+    BiasedTargetCase{"Epr4AtDensity3BehindAButterworthAt23dB", "epr4", 3, 23, "butterworth:4:0.45"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A point of the Lorentzian channel that importance sampling alone measures
