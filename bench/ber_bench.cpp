@@ -276,6 +276,38 @@ BENCHMARK_CAPTURE(BM_ToPrecision, viterbi_20dB, DetectorKind::Viterbi, 20.0)
 BENCHMARK_CAPTURE(BM_ToPrecision, viterbi_22dB, DetectorKind::Viterbi, 22.0)
     ->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Any target's Viterbi detector to +-10 % at about 1e-12, one thread, on
+// its ideal channel (density 0) or on the Lorentzian channel behind the
+// equaliser: the goal is 10 s a point.
+void BM_TargetToPrecision(benchmark::State& state, const char* target, double density, double snrDb) {
+    EngineSettings settings;
+    settings.PrTarget = *ParseTarget(target);
+    settings.Detectors = {false, false, true};
+    settings.ViterbiDelay = DefaultViterbiDelay(settings.PrTarget);
+    if (density > 0) {
+        settings.Channel.Model = ChannelModel::Lorentzian;
+        settings.Channel.Density = density;
+    }
+    settings.Threads = 1;
+    settings.Method = SamplingMethod::Importance;
+    settings.Precision = Precision;
+    Engine engine(settings);
+    WeightedEstimate e;
+    for (auto _ : state) e = RunImportanceSampling(engine, DetectorKind::Viterbi, snrDb);
+    if (e.Reason != StopReason::Precision || !e.Interval) {
+        state.SkipWithError("the precision was not reached");
+        return;
+    }
+    state.counters["ber"] = e.Ber;
+    state.counters["bits"] = static_cast<double>(e.Bits);
+}
+BENCHMARK_CAPTURE(BM_TargetToPrecision, epr4_17dB, "epr4", 0.0, 17.24)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TargetToPrecision, e2pr4_15dB, "e2pr4", 0.0, 15.06)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TargetToPrecision, pr4_d3_31_8dB, "pr4", 3.0, 31.8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TargetToPrecision, epr4_d3_30dB, "epr4", 3.0, 30.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TargetToPrecision, e2pr4_d3_29_6dB, "e2pr4", 3.0, 29.6)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TargetToPrecision, gpr5_d3_28_6dB, "gpr:5", 3.0, 28.6)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The relative half-width of the interval after a fixed 64 blocks (4.2
 // million counted bits): not a time but a property of the bias, so run once.
 void BM_FixedSamples(benchmark::State& state, DetectorKind kind, double snrDb) {
