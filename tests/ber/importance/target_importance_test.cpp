@@ -118,8 +118,8 @@ TEST_P(TargetAgainstMonteCarlo, AgreesWithinTheirIntervals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Point, TargetAgainstMonteCarlo, testing::Values(
-    BiasedTargetCase{"Epr4At12dB", "epr4", 0, 12},
-    BiasedTargetCase{"E2pr4At9dB", "e2pr4", 0, 9},
+    BiasedTargetCase{"Epr4At11dB", "epr4", 0, 11},
+    BiasedTargetCase{"E2pr4At8dB", "e2pr4", 0, 8},
     BiasedTargetCase{"Epr4AtDensity3At22dB", "epr4", 3, 22},
     BiasedTargetCase{"E2pr4AtDensity3At23dB", "e2pr4", 3, 23},
     // The Butterworth front end colours the noise before the equaliser: the
