@@ -30,9 +30,10 @@
 // trials; else one of the possible events (pattern, sign, start), with
 // chance proportional to its union-bound term, its data errors times
 // Q(t / sigma). Its patterns are the search's whose terms reach a
-// thousandth of the largest at the point's noise. The paths still unmerged
-// at the decision are left to the unbiased share: the targets' delays leave
-// them less than a tenth of the rate at 1e-12. A trial's weight is that of
+// hundredth of the largest at the point's noise (at most 32: more cost
+// each trial more than they narrow the interval). The paths still
+// unmerged at the decision are left to the unbiased share: the targets'
+// delays leave them less than a tenth of the rate at 1e-12. A trial's weight is that of
 // the whole mixture, 1 / (1/16 + 15/16 sum over the possible events of
 // their chance times the ratio of their shifted density to the true one);
 // 1 where no event is possible.
@@ -85,8 +86,8 @@ static_assert(MaxEventLength <= 32);
 constexpr std::uint64_t TargetUnbiased = std::uint64_t{1} << 28;  // a sixteenth of 2^32
 // Patterns whose union-bound term is below this share of the largest are
 // left to the unbiased trials.
-constexpr double KeptShare = 1e-3;
-constexpr std::size_t MaxPatterns = 64;
+constexpr double KeptShare = 1e-2;
+constexpr std::size_t MaxPatterns = 32;
 
 // The noise filter from the sampler to the detector: f[i] takes white
 // sample k - i to the detector's sample k.
@@ -323,6 +324,8 @@ private:
         for (int k = 0; k < TargetTrialSamples; ++k) residual_[k] = clean_[k] - levels_[k];
         const double sigma = plan_.Sigma;
         logShares_.clear();
+        const int earliest = std::max(TargetTrialWarmup - MaxEventLength - MaxTargetTaps, 0);
+        for (int s = earliest; s < TargetTrialWarmup + TargetTrialWindow; ++s) windows_[s] = WrittenAt(s);
         double top = -INFINITY;
         for (int e = 0; e < static_cast<int>(events_.size()); ++e) {
             const MixedEvent& x = events_[e];
@@ -330,7 +333,7 @@ private:
             const int first = std::max(TargetTrialWarmup - span + 1, reach_);
             const double norm = std::sqrt(x.ImageSquared), logErrors = std::log(static_cast<double>(x.BitErrors));
             for (int s = first; s < TargetTrialWarmup + TargetTrialWindow; ++s) {
-                const std::uint32_t bits = WrittenAt(s) & x.Mask;
+                const std::uint32_t bits = windows_[s] & x.Mask;
                 const int sign = bits == x.Ones ? 1 : bits == (x.Mask & ~x.Ones) ? -1 : 0;
                 if (sign == 0) continue;
                 if (!lorentzian_) {
@@ -349,6 +352,7 @@ private:
                 top = std::max(top, logShare);
             }
         }
+        top_ = top;
         for (double logShare : logShares_) {
             share_.push_back(std::exp(logShare - top));
             shareSum_ += share_.back();
@@ -370,7 +374,7 @@ private:
             double dz = 0;
             for (int k = 0; k < x.Length + memory_; ++k) dz += x.Difference[k] * atInput_[p.Start + k];
             const double logRatio = (p.Sign * p.Scale * dz - 0.5 * p.Scale * p.Scale * x.ImageSquared) / variance;
-            terms_.push_back(logBiased_ + std::log(share_[i]) - logShareSum + logRatio);
+            terms_.push_back(logBiased_ + logShares_[i] - top_ - logShareSum + logRatio);
         }
         const double largest = *std::max_element(terms_.begin(), terms_.end());
         double sum = 0;
@@ -402,7 +406,9 @@ private:
     std::array<float, TargetTrialSamples> levels_{}, clean_{}, samples_{}, shifted_{}, atInput_{};
     std::array<float, TargetTrialSamples> silence_{}, residual_{};
     std::vector<Placed> placed_;
-    std::vector<double> logShares_;
+    std::array<std::uint32_t, TargetTrialSamples> windows_{};  // the written bits s ... s + 31
+    std::vector<double> logShares_;  // each placed event's term, as a logarithm
+    double top_ = 0;                 // the largest of them
     std::vector<double> share_;  // each placed event's term over the largest
     double shareSum_ = 0;
     std::vector<double> terms_;  // the mixture's terms, as logarithms
