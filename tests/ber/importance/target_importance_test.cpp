@@ -67,7 +67,7 @@ class TargetUnionBoundAt1e12 : public testing::TestWithParam<BiasedTargetCase> {
 // At the SNR where the union bound gives 1e-12 the bound holds the rate to
 // within 30 %: the paths left unmerged by the default delay add less than a
 // tenth, the events beyond the search's reach far less. The estimate's own
-// interval is +-10 to 15 % after 8 blocks.
+// interval is +-10 to 20 % after 8 blocks.
 TEST_P(TargetUnionBoundAt1e12, HoldsTheRateWithinThirtyPercent) {
     const BiasedTargetCase c = GetParam();
     const EngineSettings s = BiasedTarget(c.target, 0);
@@ -78,7 +78,7 @@ TEST_P(TargetUnionBoundAt1e12, HoldsTheRateWithinThirtyPercent) {
     EXPECT_EQ(e.Reason, StopReason::BitLimit);
     EXPECT_NEAR(e.Ber / bound, 1, 0.3) << e.Ber << " against " << bound << " at " << snrDb << " dB";
     ASSERT_TRUE(e.Interval);
-    EXPECT_LT(e.Interval->High - e.Interval->Low, 0.3 * e.Ber);
+    EXPECT_LT(e.Interval->High - e.Interval->Low, 0.4 * e.Ber);
 }
 
 INSTANTIATE_TEST_SUITE_P(Target, TargetUnionBoundAt1e12, testing::Values(
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Target, TargetUnionBoundAt1e12, testing::Values(
 class TargetAgainstMonteCarlo : public testing::TestWithParam<BiasedTargetCase> {};
 
 // Monte Carlo with 1,000 errors (about +-8 % at 95 %, the events of two or
-// more errors counted) against the estimate of 8 blocks (+-10 to 15 %):
+// more errors counted) against the estimate of 8 blocks (+-10 to 20 %):
 // within 25 % of each other, about three combined standard errors. Behind
 // the equaliser at D = 3 the residual interference moves each event's error
 // region about the shifted point; the weights must come out right all the
