@@ -72,8 +72,8 @@ QString Decibels(double snrDb) { return Text(Shortest(snrDb)) + " dB"; }
 // detector's is a bound, not its rate.
 QString TheoryTitle(DetectorKind kind, const EngineSettings& settings) {
     if (settings.Channel.Lorentzian()) {
-        if (settings.Channel.Jitter > 0) return "MF bound, no jitter";
-        return kind == DetectorKind::Viterbi ? "MF bound" : "exact";
+        if (settings.Channel.Jitter > 0) return "CT bound, no jitter";
+        return kind == DetectorKind::Viterbi ? "CT bound" : "exact";
     }
     return kind == DetectorKind::Viterbi ? "union bound" : "theory";
 }

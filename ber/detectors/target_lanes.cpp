@@ -38,21 +38,38 @@ bool PrecodesInLanes(const Target& target) {
 
 namespace {
 
-// table[index], lane by lane: the written bits' levels.
-inline Portable::Float Lookup(Portable, const float* table, Portable::Int index) {
-    return Portable::EachF([&](int l) { return table[index.v[l]]; });
+// A table of the written bits' levels, looked up lane by lane. A gather
+// costs as much as the rest of the channel's step, so on AVX-512 the table
+// (2 << Memory entries, at most 64) lives in four registers and a look-up is
+// two permutes and a blend.
+template <typename V>
+struct LevelTable {
+    explicit LevelTable(const float* t) : table(t) {}
+    const float* table;
+};
+inline Portable::Float Lookup(const LevelTable<Portable>& t, Portable::Int index) {
+    return Portable::EachF([&](int l) { return t.table[index.v[l]]; });
 }
 #if defined(__x86_64__)
-inline __m128 Lookup(Sse2Lanes, const float* table, __m128i index) {
+inline __m128 Lookup(const LevelTable<Sse2Lanes>& t, __m128i index) {
     alignas(16) std::int32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-    return _mm_setr_ps(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
+    return _mm_setr_ps(t.table[i[0]], t.table[i[1]], t.table[i[2]], t.table[i[3]]);
 }
-BER_AVX2_TARGET inline __m256 Lookup(Avx2Lanes, const float* table, __m256i index) {
-    return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), table, index, _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4);
+BER_AVX2_TARGET inline __m256 Lookup(const LevelTable<Avx2Lanes>& t, __m256i index) {
+    return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), t.table, index, _mm256_castsi256_ps(_mm256_set1_epi32(-1)),
+                                    4);
 }
-BER_AVX512_TARGET inline __m512 Lookup(Avx512Lanes, const float* table, __m512i index) {
-    return _mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xFFFF, index, table, 4);
+template <>
+struct LevelTable<Avx512Lanes> {
+    BER_AVX512_TARGET explicit LevelTable(const float* t)
+        : low{_mm512_loadu_ps(t), _mm512_loadu_ps(t + 16)}, high{_mm512_loadu_ps(t + 32), _mm512_loadu_ps(t + 48)} {}
+    __m512 low[2], high[2];
+};
+BER_AVX512_TARGET inline __m512 Lookup(const LevelTable<Avx512Lanes>& t, __m512i index) {
+    const __m512 low = _mm512_permutex2var_ps(t.low[0], index, t.low[1]);
+    const __m512 high = _mm512_permutex2var_ps(t.high[0], index, t.high[1]);
+    return _mm512_mask_blend_ps(_mm512_test_epi32_mask(index, _mm512_set1_epi32(32)), low, high);
 }
 #endif
 
@@ -81,6 +98,8 @@ template <typename V>
 void ChannelLoop(const TargetLattice& t, const std::uint32_t* precoded, int first, int steps, float* samples) {
     using Int = typename V::Int;
     constexpr int L = V::Lanes;
+    static_assert(sizeof(t.Written) == 64 * sizeof(float));
+    const LevelTable<V> table(t.Written.data());
     const Int one = V::Splat(1), mask = V::Splat((2 << t.Memory) - 1);
     const int firstWord = first / WordBits;
     Int window = V::Splat(0);
@@ -96,7 +115,7 @@ void ChannelLoop(const TargetLattice& t, const std::uint32_t* precoded, int firs
         for (int j = 0; j < WordBits; ++j) {
             window = V::And(V::Or(V::template ShiftLeft<1>(window), V::And(rest, one)), mask);
             rest = V::template ShiftRight<1>(rest);
-            V::StoreF(out + j * L, V::AddF(Lookup(V{}, t.Written.data(), window), V::LoadF(out + j * L)));
+            V::StoreF(out + j * L, V::AddF(Lookup(table, window), V::LoadF(out + j * L)));
         }
     }
 }

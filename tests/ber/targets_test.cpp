@@ -3,6 +3,7 @@
 // each target and against the engine's counts.
 #include "ber/sources/bit_channel.h"
 #include "ber/blocks/block.h"
+#include "ber/blocks/bundle.h"
 #include "ber/counting/error_counter.h"
 #include "ber/detectors/target_viterbi.h"
 #include "ber/engine/engine.h"
@@ -75,6 +76,24 @@ struct TargetCase {
     Target target;
 };
 
+// The Viterbi detector's errors in at least 1e7 bits of the plan's channel,
+// in bundles of blocks as the engine runs them (the lanes decide as the
+// one-block path does: tests/ber/blocks/bundle_test.cpp).
+std::uint64_t ViterbiErrorsIn1e7Bits(const PointPlan& plan) {
+    BundleSimulator bundle(plan);
+    const auto lanes = static_cast<std::size_t>(bundle.Lanes());
+    std::vector<std::uint64_t> blocks(lanes);
+    const std::vector<int> counted(lanes, BlockBits);
+    std::vector<BlockTally> tallies(lanes);
+    BlockTally total;
+    for (std::uint64_t next = 0; total.Bits < 10'000'000;) {
+        for (std::uint64_t& b : blocks) b = next++;
+        bundle.Run(blocks, counted, tallies);
+        for (const BlockTally& t : tallies) total += t;
+    }
+    return total.Detectors[2].Errors;
+}
+
 class EveryTarget : public testing::TestWithParam<TargetCase> {};
 
 // 1e7 noiseless bits through each target's ideal channel and its detector.
@@ -84,10 +103,7 @@ TEST_P(EveryTarget, NoiselessChannelMakesNoError) {
     plan.Detectors = {false, false, true};
     plan.PrTarget = GetParam().target;
     plan.ViterbiDelay = DefaultViterbiDelay(plan.PrTarget);
-    BlockSimulator simulator(plan);
-    BlockTally total;
-    for (std::uint64_t block = 0; total.Bits < 10'000'000; ++block) total += simulator.Run(block);
-    EXPECT_EQ(total.Detectors[2].Errors, 0u);
+    EXPECT_EQ(ViterbiErrorsIn1e7Bits(plan), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, EveryTarget,
@@ -280,10 +296,7 @@ TEST_P(EveryLorentzianTarget, NoiselessChannelMakesNoError) {
     plan.EqualiserDesign = DesignEqualiser(plan.Channel, SigmaForSnr(30), plan.PrTarget);
     plan.PrTarget.Taps = plan.EqualiserDesign.TargetTaps;
     plan.ViterbiDelay = DefaultViterbiDelay(plan.PrTarget);
-    BlockSimulator simulator(plan);
-    BlockTally total;
-    for (std::uint64_t block = 0; total.Bits < 10'000'000; ++block) total += simulator.Run(block);
-    EXPECT_EQ(total.Detectors[2].Errors, 0u);
+    EXPECT_EQ(ViterbiErrorsIn1e7Bits(plan), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, EveryLorentzianTarget,

@@ -420,7 +420,7 @@ TEST(ErrorRateWindow, StopEndsTheRunWithinABlockAndKeepsTheFinishedPoint) {
 // On the Lorentzian channel the running row's theory is that channel's, as
 // the finished row's will be (the ideal channel's formulas gave 1e-23 beside
 // a measured 1e-5), its cells are marked as running, and the Viterbi
-// detector's theory column says it is the matched-filter bound. After Stop
+// detector's theory column says it is the continuous-time bound. After Stop
 // the cut point's row is shaded and the status says how many bits it kept.
 TEST(ErrorRateWindow, TheRunningRowIsTheChannelsAndTheStoppedOneSaysWhatItKept) {
     ErrorRateWindow window(ChannelFault::Lorentzian);
@@ -437,9 +437,9 @@ TEST(ErrorRateWindow, TheRunningRowIsTheChannelsAndTheStoppedOneSaysWhatItKept) 
     ASSERT_TRUE(settings.Channel.Lorentzian());
     EXPECT_EQ(Cell(window.Table, 1, "exact"),
               QString::fromStdString(Scientific(*TheoryAt(DetectorKind::Threshold, settings, 40), 2)));
-    EXPECT_EQ(Cell(window.Table, 1, "MF bound"),
+    EXPECT_EQ(Cell(window.Table, 1, "CT bound"),
               QString::fromStdString(Scientific(*TheoryAt(DetectorKind::Viterbi, settings, 40), 2)));
-    EXPECT_EQ(Cell(window.Table, 0, "MF bound"),
+    EXPECT_EQ(Cell(window.Table, 0, "CT bound"),
               QString::fromStdString(Scientific(*TheoryAt(DetectorKind::Viterbi, settings, 14), 2)));
     EXPECT_NE(Cell(window.Table, 1, "eq dB"), "-");
     EXPECT_EQ(Cell(window.Table, 1, "stop"), "running");

@@ -25,9 +25,13 @@ protected:
 
     // mpirun with `processes` copies of pr4ber; -q keeps mpirun's own notices
     // about exit codes out of the way, so that pr4ber's lines can be counted.
+    // `before` goes to mpirun itself.
     static child_process::Outcome UnderMpirun(int processes, const std::vector<std::string>& args,
-                                              const child_process::Options& options = {}) {
-        std::vector<std::string> words = Launch(processes);
+                                              const child_process::Options& options = {},
+                                              const std::vector<std::string>& before = {}) {
+        std::vector<std::string> words = before;
+        const std::vector<std::string> launch = Launch(processes);
+        words.insert(words.end(), launch.begin(), launch.end());
         words.insert(words.end(), args.begin(), args.end());
         return child_process::Run(MPIRUN_PROGRAM, words, options);
     }
@@ -220,10 +224,14 @@ TEST_F(Pr4berMpi, CtrlCEndsThePointMarksItIncompleteAndWritesTheFiles) {
         // The first point's row is out and the second point shows progress.
         return TableRows(out).size() == 1 && err.find("[2/2] 30 dB: ") != std::string::npos;
     };
+    // mpirun waits a second before its SIGTERM and kills the processes a
+    // second after it; on a machine busy with other tests rank 0 may not
+    // have written its files by then, so the test makes both waits three
+    // seconds, as the README advises for busy machines.
     const child_process::Outcome run =
         UnderMpirun(2, {"--snr", "14,30", "--max-bits", "1e12", "--threads", "1", "--progress", "--csv",
                         Path("cut.csv"), "--json", Path("cut.json")},
-                    options);
+                    options, {"--mca", "odls_base_sigkill_timeout", "3"});
     ASSERT_TRUE(run.Interrupted) << run.Err;
     ASSERT_FALSE(run.TimedOut);
     EXPECT_NE(run.ExitCode, 0);
