@@ -26,23 +26,28 @@
 // as for PR4. The likelihood ratio needs only the noise at the detector's
 // input: <u, n> = a <v, n> = a <D, z>, a = ||D||^2 / (2 ||v||^2).
 //
+// The residual interference r of the trial's noiseless samples moves the
+// tie: the detector prefers the wrong path where <z, D> > ||D||^2 / 2 -
+// <r, D> = b, so each placed event's shift is (b / ||v||^2) v, and its term
+// Q(b / (sigma ||v||)). On the ideal channel r = 0.
+//
 // The mixture, given the trial's written bits: unbiased a sixteenth of the
 // trials; else one of the possible events (pattern, sign, start), with
-// chance proportional to its union-bound term, its data errors times
-// Q(t / sigma). Its patterns are the search's whose terms reach a
-// hundredth of the largest at the point's noise (at most 32: more cost
-// each trial more than they narrow the interval). The paths still
-// unmerged at the decision are left to the unbiased share: the targets'
-// delays leave them less than a tenth of the rate at 1e-12. A trial's weight is that of
-// the whole mixture, 1 / (1/16 + 15/16 sum over the possible events of
-// their chance times the ratio of their shifted density to the true one);
-// 1 where no event is possible.
+// chance proportional to its union-bound term, its data errors times its
+// Q. Its patterns are the search's whose terms reach a hundredth of the
+// largest at the point's noise (at most 32: more cost each trial more than
+// they narrow the interval). The paths still unmerged at the decision are
+// left to the unbiased share: the targets' delays leave them less than a
+// tenth of the rate at 1e-12. A trial's weight is that of the whole
+// mixture, 1 / (1/16 + 15/16 sum over the possible events of their chance
+// times the ratio of their shifted density to the true one); 1 where no
+// event is possible.
 //
 // On the Lorentzian channel each trial is a stream of its own from silence,
 // as a block is, its jitter drawn unbiased under its own number (from a key
-// apart from the Monte Carlo blocks'), and the residual interference and the
-// jitter move the error regions about the shifted point: the weights are
-// exact still, the spread somewhat larger.
+// apart from the Monte Carlo blocks'); the jitter, and the interference
+// beyond the single tie each event is shifted to, spread the weights
+// somewhat more than on the ideal channel, but leave them exact.
 #include "ber/blocks/block.h"
 #include "ber/blocks/coded_data.h"
 #include "ber/importance/importance.h"
