@@ -239,7 +239,7 @@ public:
 
 private:
     // An event the trial's written bits allow: its pattern, place and sign,
-    // and the scale b of its shift, u = b v.
+    // and its shift's scale, b / ||v||^2 for the tie b: u = Scale v.
     struct Placed {
         int Event;
         int Start;
