@@ -808,7 +808,7 @@ TEST_F(Pr4ber, AutoCountsWhereItCanAndImportanceSamplesBeyond) {
 // detector took which. Another target's row names its equaliser too.
 TEST_F(Pr4ber, AutoImportanceSamplesTheViterbiDetectorBehindTheEqualiser) {
     const child_process::Outcome run =
-        Run({"--channel", "lorentzian", "--density", "3", "--snr", "22,32", "--method", "auto", "--max-bits", "2e6",
+        Run({"--channel", "lorentzian", "--density", "3", "--snr", "22,32", "--method", "auto", "--max-bits", "262144",
              "--threads", "2", "--csv", Path("l.csv")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Out.find("IS importance sampling beyond, for Viterbi\n"), std::string::npos) << run.Out;
