@@ -92,6 +92,9 @@ const char* const Examples = R"(Examples:
       down to 1e-20 in seconds
   pr4ber --snr 20,22,24 --detectors viterbi --method importance --precision 0.05
       the Viterbi detector near 1e-11, 1e-15 and 1e-20, each to +-5 %, in seconds
+  pr4ber --channel lorentzian --density 3 --target e2pr4 --snr 22:31:1 --method auto
+      E2PR4 behind the equaliser at density 3, counted and then importance sampled
+      down to 1e-16, in seconds
   pr4ber --config low.json
       repeats that run, with the same counts
   mpirun --hostfile hosts --bind-to none pr4ber --config low.json
@@ -138,9 +141,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         "errors per detector before a point stops (default " + std::to_string(defaults.TargetErrors) + ")");
     CLI::Option* methodOption = option("--method", method, "METHOD",
         "monte-carlo (the default); importance: the fixed threshold and Viterbi by importance "
-        "sampling, each under its own bias, for rates far below 1e-9 (the sliding window by Monte "
-        "Carlo); auto: Monte Carlo where theory expects it to reach the precision within --max-bits, "
-        "importance sampling beyond");
+        "sampling, each under its own bias, for rates far below 1e-9 (the sliding window, and the "
+        "fixed threshold behind the equaliser, by Monte Carlo); auto: Monte Carlo where theory "
+        "expects it to reach the precision within --max-bits, importance sampling beyond");
     CLI::Option* precisionOption = option("--precision", precision, "FRACTION",
         "stop a point when every detector's 95% interval lies within +-FRACTION of its rate, 0 to 1 "
         "(default 0.1 with importance sampling; with Monte Carlo in place of --errors)");
