@@ -126,7 +126,7 @@ struct MixedEvent {
 // filter, the largest union-bound terms first.
 std::vector<MixedEvent> FilteredEvents(const BiasPlan& plan, const std::vector<double>& filter) {
     const Target& target = plan.PrTarget;
-    const EventSearch search = SearchErrorEvents(target);
+    const EventSearch& search = SharedEventSearch(target);
     const int m = target.Memory();
     std::vector<MixedEvent> events;
     for (const ErrorEvent& e : search.Events) {
@@ -424,6 +424,8 @@ private:
 bool TakesTargetBias(const BiasPlan& plan) { return !plan.PrTarget.IsPr4() || plan.Channel.Lorentzian(); }
 
 double LogTargetViterbiBer(const BiasPlan& plan) {
+    // Without a filter the distances are the search's own.
+    if (!plan.Channel.Lorentzian()) return std::log(TargetUnionBound(plan.PrTarget, plan.Sigma));
     std::vector<MixedEvent> events = FilteredEvents(plan, NoiseFilter(plan));
     return LogUnionTerms(events, plan.Sigma);
 }

@@ -225,14 +225,14 @@ int ChooseDecisionDelay(const Target& target, int maxDelay) {
     return lo;
 }
 
-double TargetUnionBound(const Target& target, double sigma) {
+const EventSearch& SharedEventSearch(const Target& target) {
     static std::mutex mutex;
     static std::map<std::pair<std::vector<double>, unsigned>, EventSearch> searches;
     const std::pair key{target.Taps, target.Precoder};
-    std::unique_lock lock(mutex);
+    std::lock_guard lock(mutex);
     auto found = searches.find(key);
     if (found == searches.end()) found = searches.emplace(key, SearchErrorEvents(target)).first;
-    const EventSearch& search = found->second;
-    lock.unlock();
-    return UnionBoundBer(search, sigma);
+    return found->second;
 }
+
+double TargetUnionBound(const Target& target, double sigma) { return UnionBoundBer(SharedEventSearch(target), sigma); }

@@ -75,8 +75,13 @@ std::vector<ExpectedPattern> ExpectedPatterns(const EventSearch& search, double 
 // is, over the paths' distance so far.
 double UnmergedBer(const Target& target, int delay, double sigma);
 
-// The union bound of a target's events, the search made once per target and
-// kept (safe from any thread): the theory column of its ideal channel.
+// The search of a target's events with the default range and length, made
+// once per target's taps and precoder and kept for the program's life (safe
+// from any thread; the reference stays valid).
+const EventSearch& SharedEventSearch(const Target& target);
+
+// The union bound of a target's events, from its shared search: the theory
+// column of its ideal channel.
 double TargetUnionBound(const Target& target, double sigma);
 
 // The shortest decision delay, up to maxDelay, at which the unmerged paths
