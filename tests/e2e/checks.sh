@@ -4,6 +4,12 @@
 
 failures=0
 
+# A command that fails outside a check ends the test (set -e): say which, so
+# that the log shows more than the checks that passed before it. On stderr,
+# which no command substitution of the tests captures.
+set -o errtrace
+trap 'echo "FAIL - ${BASH_SOURCE[0]##*/} line $LINENO: $BASH_COMMAND (exit code $?)" >&2' ERR
+
 check() {  # check DESCRIPTION COMMAND...
     local what=$1
     shift

@@ -59,7 +59,9 @@ start_program() {
 # exit_through_menu: File > Exit through the keyboard; sets exit_status to
 # the program's exit status, or to 255 if it does not end within 10 seconds.
 exit_through_menu() {
-    xdotool windowfocus --sync "$window"
+    # Focus can fail on a loaded machine: then the exit status below says
+    # whether the keys arrived, rather than the test ending unexplained.
+    xdotool windowfocus --sync "$window" || true
     xdotool key alt+f
     sleep 0.4
     xdotool key x
