@@ -63,9 +63,11 @@ std::unique_ptr<BiasedBlocks> MakeBiasedBlocks(DetectorKind kind, const BiasPlan
     switch (kind) {
     case DetectorKind::Threshold: return MakeThresholdBias(plan, simd);
     case DetectorKind::Viterbi: return MakeViterbiBias(plan, simd);
-    case DetectorKind::SlidingWindow: break;
+    case DetectorKind::SlidingWindow:
+    case DetectorKind::Npml:
+    case DetectorKind::DdNpml: break;
     }
-    throw std::invalid_argument("the sliding window takes no importance sampling");
+    throw std::invalid_argument("the " + std::string(DetectorTitle(kind)) + " detector takes no importance sampling");
 }
 
 double LogExpectedBer(const EngineSettings& settings, DetectorKind kind, double sigma) {
