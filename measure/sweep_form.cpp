@@ -137,7 +137,8 @@ SweepForm::SweepForm(ChannelFault fault, QWidget* parent) : QWidget(parent) {
     DetectorBox = new QWidget;
     auto* boxes = new QHBoxLayout(DetectorBox);
     boxes->setContentsMargins(0, 0, 0, 0);
-    const char* const names[] = {"Sliding &window", "Fixed t&hreshold", "V&iterbi"};
+    const char* const names[] = {"Sliding &window", "Fixed t&hreshold", "V&iterbi", "NP&ML", "&DD-NPML"};
+    static_assert(std::size(names) == DetectorKinds);
     for (int d = 0; d < DetectorKinds; ++d) {
         Detectors[d] = new QCheckBox(names[d]);
         Detectors[d]->setChecked(defaults.Detectors[d]);
@@ -225,12 +226,23 @@ bool SweepForm::ChooseTarget(const std::string& name) {
     return true;
 }
 
+namespace {
+
+// The Viterbi detector and the noise-predictive ones decide any target's
+// levels; the sliding window and the fixed threshold PR4's alone.
+bool DecidesAnyTarget(int d) {
+    const auto kind = static_cast<DetectorKind>(d);
+    return kind == DetectorKind::Viterbi || NoisePredictive(kind);
+}
+
+}  // namespace
+
 std::array<bool, DetectorKinds> SweepForm::Pr4Detectors() const {
     std::array<bool, DetectorKinds> chosen{};
     for (int d = 0; d < DetectorKinds; ++d) chosen[d] = Detectors[d]->isChecked();
     if (pr4Detectors_) {
         for (int d = 0; d < DetectorKinds; ++d) {
-            if (d != static_cast<int>(DetectorKind::Viterbi)) chosen[d] = (*pr4Detectors_)[d];
+            if (!DecidesAnyTarget(d)) chosen[d] = (*pr4Detectors_)[d];
         }
     }
     return chosen;
@@ -244,7 +256,7 @@ void SweepForm::ShowTargetsDetectors() {
         Detectors[static_cast<int>(DetectorKind::Viterbi)]->setChecked(true);
     }
     for (int d = 0; d < DetectorKinds; ++d) {
-        if (d == static_cast<int>(DetectorKind::Viterbi)) continue;
+        if (DecidesAnyTarget(d)) continue;
         QCheckBox* box = Detectors[d];
         box->setEnabled(pr4);
         box->setToolTip(pr4 ? QString() : Pr4OnlyTip);
