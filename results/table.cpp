@@ -118,8 +118,9 @@ std::string ResultTable::Header() const {
     }
     if (e.Detectors[static_cast<int>(DetectorKind::Npml)] || e.Detectors[static_cast<int>(DetectorKind::DdNpml)]) {
         text += "# noise prediction: order " + std::to_string(e.PredictorOrder) +
-                " on the Viterbi detector's trellis and delay; NPML one predictor, DD-NPML one for each pattern of "
-                "the written bits c[k-2..k] with its variance; trained at each point on " +
+                " on the target's trellis, decision delay " + std::to_string(e.ViterbiDelay) +
+                " bits; NPML one predictor, DD-NPML one for each pattern of the written bits c[k-2..k] with its "
+                "variance; trained at each point on " +
                 std::to_string(TrainingBlocks * BlockBits) + " bits of the same channel, not counted; taps in the "
                 "JSON file\n";
     }

@@ -140,7 +140,7 @@ std::string CheckSettings(const EngineSettings& s) {
         const std::string name = TargetName(s.PrTarget);
         if (s.Detectors[0] || s.Detectors[1]) {
             return "the sliding window and the fixed threshold decide PR4's levels only, not " + name +
-                   "'s: choose the Viterbi detector alone";
+                   "'s: choose the Viterbi detector or the noise-predictive ones";
         }
         if (s.ViterbiDelay > TargetViterbiDetector::MaxDelay) {
             return "the Viterbi delay of target " + name + " must lie between 0 and " +
