@@ -187,7 +187,7 @@ TEST(Engine, CountsTheNoisePredictiveDetectorsInBundlesAsTheOneBlockPath) {
     settings.Detectors = {false, false, false, true, true};
     settings.ViterbiDelay = 41;
     settings.PredictorOrder = 3;
-    ExpectBundlesCountAsTheOneBlockPath(settings, 11, 5, 100);
+    ExpectBundlesCountAsTheOneBlockPath(settings, 11, 4, 100);
 }
 
 std::string Name(const testing::TestParamInfo<BundleCase>& info) {
