@@ -137,10 +137,18 @@ SweepForm::SweepForm(ChannelFault fault, QWidget* parent) : QWidget(parent) {
     DetectorBox = new QWidget;
     auto* boxes = new QHBoxLayout(DetectorBox);
     boxes->setContentsMargins(0, 0, 0, 0);
-    const char* const names[] = {"Sliding &window", "Fixed t&hreshold", "V&iterbi", "NP&ML", "&DD-NPML"};
+    // The data-dependent NPML's box says "DD" alone, its tooltip the rest:
+    // the row keeps the form within the window's least width.
+    const char* const names[] = {"Sliding &window", "Fixed t&hreshold", "V&iterbi", "&NPML", "&DD"};
     static_assert(std::size(names) == DetectorKinds);
     for (int d = 0; d < DetectorKinds; ++d) {
         Detectors[d] = new QCheckBox(names[d]);
+        if (d == static_cast<int>(DetectorKind::Npml)) {
+            Detectors[d]->setToolTip("Noise-predictive Viterbi detector (npml), of order 2, on the target's trellis");
+        }
+        if (d == static_cast<int>(DetectorKind::DdNpml)) {
+            Detectors[d]->setToolTip("Data-dependent NPML (ddnpml), of order 2, on the target's trellis");
+        }
         Detectors[d]->setChecked(defaults.Detectors[d]);
         boxes->addWidget(Detectors[d]);
         connect(Detectors[d], &QCheckBox::toggled, this, &SweepForm::Check);
