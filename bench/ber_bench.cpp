@@ -8,6 +8,7 @@
 // yardstick, and of importance sampling.
 #include "ber/blocks/block.h"
 #include "ber/blocks/bundle.h"
+#include "ber/blocks/training.h"
 #include "ber/detectors/target_viterbi.h"
 #include "ber/importance/importance.h"
 #include "ber/noise/gaussian.h"
@@ -87,6 +88,34 @@ Target SixTaps() {
 BENCHMARK_CAPTURE(BM_Target, epr4_8_states, Epr4Target());
 BENCHMARK_CAPTURE(BM_Target, e2pr4_16_states, E2pr4Target());
 BENCHMARK_CAPTURE(BM_Target, six_taps_32_states, SixTaps());
+
+// Whole blocks of PR4's ideal channel with a noise-predictive detector of
+// order 2, one thread, as the engine runs them: the bundle's samples made in
+// the lanes, each block then decided by its one-block detector (they have
+// no lanes yet), and the error count. The predictors are trained once,
+// outside the timing, as the engine trains them once a point.
+void BM_Npml(benchmark::State& state, DetectorKind kind) {
+    PointPlan plan;
+    plan.Key = PointKey(1, 14);
+    plan.Sigma = static_cast<float>(SigmaForSnr(14));
+    plan.Detectors = {};
+    plan.Detectors[static_cast<int>(kind)] = true;
+    TrainPredictors(plan, 2);
+    BundleSimulator bundle(plan);
+    const auto lanes = static_cast<std::size_t>(bundle.Lanes());
+    std::vector<std::uint64_t> blocks(lanes);
+    const std::vector<int> counted(lanes, BlockBits);
+    std::vector<BlockTally> tallies(lanes);
+    std::uint64_t next = 0;
+    for (auto _ : state) {
+        for (std::uint64_t& b : blocks) b = next++;
+        bundle.Run(blocks, counted, tallies);
+        benchmark::DoNotOptimize(tallies.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lanes) * BlockBits);
+}
+BENCHMARK_CAPTURE(BM_Npml, pr4_npml_order_2, DetectorKind::Npml);
+BENCHMARK_CAPTURE(BM_Npml, pr4_ddnpml_order_2, DetectorKind::DdNpml);
 
 // Whole blocks of the channel with the chosen detectors, one thread: data
 // bits, precoder, noise, channel, the detectors and the error count. A

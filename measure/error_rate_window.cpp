@@ -735,7 +735,8 @@ void ErrorRateWindow::Recall() {
         if (settings->contains(key)) field->setText(settings->value(key).toString());
     }
     const QStringList detectors = settings->value("detectors").toString().split(',');
-    if (detectors.size() == DetectorKinds) {
-        for (int d = 0; d < DetectorKinds; ++d) Form->Detectors[std::size_t(d)]->setChecked(detectors[d] == "1");
+    // Files of earlier versions name the first three detectors only.
+    if (detectors.size() >= 3 && detectors.size() <= DetectorKinds) {
+        for (int d = 0; d < detectors.size(); ++d) Form->Detectors[std::size_t(d)]->setChecked(detectors[d] == "1");
     }
 }

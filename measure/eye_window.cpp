@@ -621,6 +621,9 @@ void EyeWindow::DrawBathtub() {
     plot->clearPlottables();
     double low = 1, high = 0;
     for (DetectorKind kind : AllDetectors) {
+        // The bathtub measures the scope's own detectors, not the
+        // noise-predictive ones.
+        if (!EngineSettings{}.Detectors[static_cast<int>(kind)]) continue;
         const int d = static_cast<int>(kind);
         const QColor colour = DetectorColour(kind);
         QVector<double> phase, ber, minus, plus, boundPhase, bounds;

@@ -137,9 +137,18 @@ SweepForm::SweepForm(ChannelFault fault, QWidget* parent) : QWidget(parent) {
     DetectorBox = new QWidget;
     auto* boxes = new QHBoxLayout(DetectorBox);
     boxes->setContentsMargins(0, 0, 0, 0);
-    const char* const names[] = {"Sliding &window", "Fixed t&hreshold", "V&iterbi"};
+    // The data-dependent NPML's box says "DD" alone, its tooltip the rest:
+    // the row keeps the form within the window's least width.
+    const char* const names[] = {"Sliding &window", "Fixed t&hreshold", "V&iterbi", "&NPML", "&DD"};
+    static_assert(std::size(names) == DetectorKinds);
     for (int d = 0; d < DetectorKinds; ++d) {
         Detectors[d] = new QCheckBox(names[d]);
+        if (d == static_cast<int>(DetectorKind::Npml)) {
+            Detectors[d]->setToolTip("Noise-predictive Viterbi detector (npml), of order 2, on the target's trellis");
+        }
+        if (d == static_cast<int>(DetectorKind::DdNpml)) {
+            Detectors[d]->setToolTip("Data-dependent NPML (ddnpml), of order 2, on the target's trellis");
+        }
         Detectors[d]->setChecked(defaults.Detectors[d]);
         boxes->addWidget(Detectors[d]);
         connect(Detectors[d], &QCheckBox::toggled, this, &SweepForm::Check);
@@ -225,12 +234,23 @@ bool SweepForm::ChooseTarget(const std::string& name) {
     return true;
 }
 
+namespace {
+
+// The Viterbi detector and the noise-predictive ones decide any target's
+// levels; the sliding window and the fixed threshold PR4's alone.
+bool DecidesAnyTarget(int d) {
+    const auto kind = static_cast<DetectorKind>(d);
+    return kind == DetectorKind::Viterbi || NoisePredictive(kind);
+}
+
+}  // namespace
+
 std::array<bool, DetectorKinds> SweepForm::Pr4Detectors() const {
     std::array<bool, DetectorKinds> chosen{};
     for (int d = 0; d < DetectorKinds; ++d) chosen[d] = Detectors[d]->isChecked();
     if (pr4Detectors_) {
         for (int d = 0; d < DetectorKinds; ++d) {
-            if (d != static_cast<int>(DetectorKind::Viterbi)) chosen[d] = (*pr4Detectors_)[d];
+            if (!DecidesAnyTarget(d)) chosen[d] = (*pr4Detectors_)[d];
         }
     }
     return chosen;
@@ -244,7 +264,7 @@ void SweepForm::ShowTargetsDetectors() {
         Detectors[static_cast<int>(DetectorKind::Viterbi)]->setChecked(true);
     }
     for (int d = 0; d < DetectorKinds; ++d) {
-        if (d == static_cast<int>(DetectorKind::Viterbi)) continue;
+        if (DecidesAnyTarget(d)) continue;
         QCheckBox* box = Detectors[d];
         box->setEnabled(pr4);
         box->setToolTip(pr4 ? QString() : Pr4OnlyTip);

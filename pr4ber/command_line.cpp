@@ -118,7 +118,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     app.set_version_flag("--version", std::string("pr4ber ") + ProgramVersion());
     app.get_formatter()->column_width(34);
 
-    std::string snr, detectors, viterbiDelay, errors, maxBits, maxTime, seed, threads, batchBlocks;
+    std::string snr, detectors, viterbiDelay, predictorOrder, errors, maxBits, maxTime, seed, threads, batchBlocks;
     std::string dcOffset, wander, asperity, phase, csv, json, plot, plotSize, config, eventsPlot, eventsSnr;
     std::string method, precision;
     std::string channel, density, equaliserTaps, jitter, target, frontEnd;
@@ -133,10 +133,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         "SNR points in dB, run from the lowest up: 14,16,18 or FIRST:LAST:STEP as 14:24:1 "
         "(default 14,15,16,18,20,24,30,40, the scope's levels)");
     CLI::Option* detectorsOption = option("--detectors", detectors, "LIST",
-        "detectors from sliding, threshold, viterbi (default all three)");
+        "detectors from sliding, threshold, viterbi, npml (noise-predictive Viterbi), ddnpml (its "
+        "data-dependent form) (default sliding,threshold,viterbi)");
     CLI::Option* delayOption = option("--viterbi-delay", viterbiDelay, "N",
         "the Viterbi detector's decision delay in bits, 0 to 127 (default " +
             std::to_string(defaults.ViterbiDelay) + ")");
+    CLI::Option* orderOption = option("--predictor-order", predictorOrder, "N",
+        "npml, ddnpml: the noise predictor's order, 1 to 4 (default " + std::to_string(defaults.PredictorOrder) +
+            "), its taps trained for each point on 262144 bits of the same channel, not counted");
     CLI::Option* errorsOption = option("--errors", errors, "N",
         "errors per detector before a point stops (default " + std::to_string(defaults.TargetErrors) + ")");
     CLI::Option* methodOption = option("--method", method, "METHOD",
@@ -232,7 +236,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         OptionTexts texts;
         const std::pair<CLI::Option*, const std::string*> valued[] = {
             {configOption, &config},       {snrOption, &snr},           {detectorsOption, &detectors},
-            {delayOption, &viterbiDelay},  {methodOption, &method},     {precisionOption, &precision},
+            {delayOption, &viterbiDelay}, {orderOption, &predictorOrder},  {methodOption, &method},     {precisionOption, &precision},
             {errorsOption, &errors},       {maxBitsOption, &maxBits},   {maxTimeOption, &maxTime},
             {seedOption, &seed},           {threadsOption, &threads},   {batchOption, &batchBlocks},
             {dcOption, &dcOffset},         {wanderOption, &wander},     {asperityOption, &asperity},

@@ -10,6 +10,7 @@ const std::vector<OptionArgument> RunArguments{
     {"snr", "--snr", true},
     {"detectors", "--detectors", true},
     {"viterbi_delay", "--viterbi-delay"},
+    {"predictor_order", "--predictor-order"},
     {"errors", "--errors"},
     {"method", "--method"},
     {"precision", "--precision"},

@@ -250,7 +250,7 @@ std::string Join(const std::vector<double>& values) {
     return text;
 }
 
-const char* const RunDoc = R"(run($module, /, *, snr=None, detectors=None, viterbi_delay=None, errors=None, method=None, precision=None, max_bits=None, max_time=None, seed=None, threads=None, batch_blocks=None, stop_at_zero=None, dc_offset=None, wander=None, asperity=None, phase=None, channel=None, density=None, equaliser_taps=None, jitter=None, front_end=None, target=None, code=None, sector=None, ecc_t=None, sectors=None, config=None, progress=None)
+const char* const RunDoc = R"(run($module, /, *, snr=None, detectors=None, viterbi_delay=None, predictor_order=None, errors=None, method=None, precision=None, max_bits=None, max_time=None, seed=None, threads=None, batch_blocks=None, stop_at_zero=None, dc_offset=None, wander=None, asperity=None, phase=None, channel=None, density=None, equaliser_taps=None, jitter=None, front_end=None, target=None, code=None, sector=None, ecc_t=None, sectors=None, config=None, progress=None)
 --
 
 Measures the bit error rates of the PR4 channel's detectors at each SNR point
@@ -265,8 +265,11 @@ settings alone, never on the threads: run(snr=[16], seed=7) counts what
 
     snr            SNR points in dB, ascending: [14, 16, 18], range(14, 21),
                    or "14:24:1" (default the scope's 14, 15, 16, 18, 20, 24, 30, 40)
-    detectors      from "sliding", "threshold", "viterbi" (default all three)
+    detectors      from "sliding", "threshold", "viterbi", "npml", "ddnpml"
+                   (default the first three)
     viterbi_delay  the Viterbi detector's decision delay, 0 to 127 bits (32)
+    predictor_order
+                   npml, ddnpml: the noise predictor's order, 1 to 4 (2)
     errors         errors per detector before a point stops (100)
     method         "monte-carlo" (the default), "importance" (the threshold and
                    Viterbi by importance sampling, for rates far below 1e-9),

@@ -29,7 +29,8 @@ constexpr std::uint64_t MaxSampleBits = 100'000'000;
 // The keywords of run() that make a channel and its detectors.
 constexpr const char* SampleKeywords[] = {"detectors", "viterbi_delay", "seed",     "dc_offset",
                                           "wander",    "asperity",      "phase",    "channel",
-                                          "density",   "equaliser_taps", "jitter",  "front_end", "config"};
+                                          "density",   "equaliser_taps", "jitter",  "front_end", "config",
+                                          "predictor_order"};
 
 std::uint64_t WholeNumber(const char* what, const py::object& value, std::uint64_t low, std::uint64_t high) {
     if (py::isinstance<py::bool_>(value) || !py::hasattr(value, "__index__")) {
@@ -162,7 +163,7 @@ py::object Score(const py::object& decisionsArgument, const py::object& dataArgu
                               "where"_a = py::array_t<std::uint64_t>(static_cast<py::ssize_t>(places.size()), places.data())));
 }
 
-const char* const SamplesDoc = R"(samples($module, bits, snr, /, *, seed=None, detectors=None, viterbi_delay=None, dc_offset=None, wander=None, asperity=None, phase=None, channel=None, density=None, equaliser_taps=None, jitter=None, front_end=None, config=None, block=0)
+const char* const SamplesDoc = R"(samples($module, bits, snr, /, *, seed=None, detectors=None, viterbi_delay=None, predictor_order=None, dc_offset=None, wander=None, asperity=None, phase=None, channel=None, density=None, equaliser_taps=None, jitter=None, front_end=None, config=None, block=0)
 --
 
 The engine's own bits, samples and decisions at one SNR, as numpy arrays.

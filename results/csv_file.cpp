@@ -40,7 +40,7 @@ std::string ResultCsv(const SweepResult& result) {
     std::string text = "snr_db,sigma,detector,bits,errors,events,ber,ber_low,ber_high,theory,stop,incomplete,"
                        "method,channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,"
                        "predicted,predicted_low,predicted_high,target,target_taps,code,rate_loss_db,ecc_t,sectors,"
-                       "sectors_failed,sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,front_end,seconds\n";
+                       "sectors_failed,sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,front_end,predictor_order,seconds\n";
     const EngineSettings& e = result.Settings.Engine;
     for (const PointResult& point : result.Points) {
         const std::vector<std::string> channel = ChannelCells(result.Settings.Engine.Channel, point);
@@ -91,6 +91,8 @@ std::string ResultCsv(const SweepResult& result) {
             // The front end comes late, so that the columns before it keep
             // their places for scripts that read them by position.
             text += (e.Channel.Lorentzian() ? FrontEndName(e.Channel.Filter) : std::string()) + ',';
+            // The noise predictor's order, in the noise-predictive detectors' rows.
+            text += (NoisePredictive(kind) ? std::to_string(e.PredictorOrder) : std::string()) + ',';
             text += Shortest(point.Seconds) + '\n';
         }
     }

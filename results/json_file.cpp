@@ -26,7 +26,7 @@ json SettingsJson(const RunSettings& s) {
     const FaultSettings& f = e.Faults;
     json detectors = json::array();
     for (DetectorKind kind : ChosenDetectors(e)) detectors.push_back(std::string(DetectorName(kind)));
-    return {
+    json settings = {
         {"snr_db", s.SnrDb},
         {"detectors", detectors},
         {"viterbi_delay", e.ViterbiDelay},
@@ -54,6 +54,34 @@ json SettingsJson(const RunSettings& s) {
         {"code", DataCodeName(e.Code)},
         {"sector", {{"ecc_t", s.Sector.T}, {"max_sectors", s.Sector.MaxSectors}}},
     };
+    // Only where it matters, so that the files of runs without the
+    // noise-predictive detectors stay as they were.
+    const auto& chosen = e.Detectors;
+    if (chosen[static_cast<int>(DetectorKind::Npml)] || chosen[static_cast<int>(DetectorKind::DdNpml)]) {
+        settings["predictor_order"] = e.PredictorOrder;
+    }
+    return settings;
+}
+
+// The predictor a noise-predictive detector used at a point.
+json PredictorJson(const NoisePredictor& p) {
+    json filters = json::array();
+    for (std::size_t q = 0; q < p.Filters.size(); ++q) {
+        const PredictorFilter& f = p.Filters[q];
+        json filter = {{"taps", f.Taps}, {"error_variance", f.ErrorVariance}, {"samples", f.Samples}};
+        if (p.DataDependent) {
+            // The written bits c[k - 2], c[k - 1], c[k] of the predicted sample.
+            filter["pattern"] = std::string{static_cast<char>('0' + ((q >> 2) & 1)), static_cast<char>('0' + ((q >> 1) & 1)),
+                                            static_cast<char>('0' + (q & 1))};
+            filter["mean"] = f.Mean;
+        }
+        filters.push_back(std::move(filter));
+    }
+    return {{"order", p.Order},
+            {"data_dependent", p.DataDependent},
+            {"training_bits", p.TrainingBits},
+            {"noise_variance", p.NoiseVariance},
+            {"filters", filters}};
 }
 
 // A point's sectors: counted, and predicted from the Viterbi detector's
@@ -192,6 +220,8 @@ json PointJson(const PointResult& point, const RunSettings& s) {
         };
         if (!f.TheoryVoid.empty()) d["theory_void"] = f.TheoryVoid;
         if (kind == DetectorKind::Viterbi) d["predicted"] = PredictionJson(f.Predicted);
+        if (kind == DetectorKind::Npml) d["predictor"] = PredictorJson(point.Npml);
+        if (kind == DetectorKind::DdNpml) d["predictor"] = PredictorJson(point.DdNpml);
         if (!f.PredictedVoid.empty()) d["predicted_void"] = f.PredictedVoid;
         const auto k = static_cast<std::size_t>(kind);
         if (f.Weighted) {
@@ -383,7 +413,7 @@ RunSettings ReadRunConfig(const std::string& path, std::string* warning) {
     r.CheckKeys(s, prefix.empty() ? "" : "settings",
                 {"snr_db", "detectors", "viterbi_delay", "errors", "max_bits", "max_time", "seed", "threads",
                  "batch_blocks", "stop_at_zero", "dc_offset", "wander", "asperity", "phase", "method", "precision",
-                 "channel", "target", "code", "sector"});
+                 "channel", "target", "code", "sector", "predictor_order"});
 
     RunSettings settings;
     EngineSettings& e = settings.Engine;
@@ -406,12 +436,13 @@ RunSettings ReadRunConfig(const std::string& path, std::string* warning) {
                 return v.is_string() && DetectorName(k) == v.get<std::string>();
             });
             if (kind == std::end(AllDetectors)) {
-                r.Fail(key("detectors"), "unknown detector " + Quoted(v.dump()) + " (choose from sliding, threshold, viterbi)");
+                r.Fail(key("detectors"), "unknown detector " + Quoted(v.dump()) + " (choose from sliding, threshold, viterbi, npml, ddnpml)");
             }
             e.Detectors[static_cast<int>(*kind)] = true;
         }
     }
     if (s.contains("viterbi_delay")) e.ViterbiDelay = r.Int(s["viterbi_delay"], key("viterbi_delay"));
+    if (s.contains("predictor_order")) e.PredictorOrder = r.Int(s["predictor_order"], key("predictor_order"));
     if (s.contains("errors")) e.TargetErrors = r.Count(s["errors"], key("errors"));
     if (s.contains("max_bits")) e.MaxBits = r.Count(s["max_bits"], key("max_bits"));
     if (s.contains("max_time")) e.MaxSeconds = r.Real(s["max_time"], key("max_time"));

@@ -1,6 +1,7 @@
 #include "results/rules.h"
 
 #include "ber/blocks/coded_data.h"
+#include "ber/detectors/npml.h"
 #include "ber/detectors/target_viterbi.h"
 #include "ber/importance/importance.h"
 #include "results/format.h"
@@ -52,7 +53,7 @@ std::array<bool, DetectorKinds> ParseDetectors(const std::string& what, const st
                                        [&](DetectorKind k) { return DetectorName(k) == name; });
         if (kind == std::end(AllDetectors)) {
             throw UsageError(what + ": unknown detector " + Quoted(name) +
-                             " (choose from sliding, threshold, viterbi)");
+                             " (choose from sliding, threshold, viterbi, npml, ddnpml)");
         }
         chosen[static_cast<int>(*kind)] = true;
     }
@@ -161,7 +162,7 @@ void CheckRunSettings(const RunSettings& s) {
         if (e.Detectors[static_cast<int>(DetectorKind::SlidingWindow)] ||
             e.Detectors[static_cast<int>(DetectorKind::Threshold)]) {
             throw UsageError("--detectors: the sliding window and the fixed threshold decide PR4's levels only; "
-                             "--target " + name + " takes --detectors viterbi");
+                             "--target " + name + " takes --detectors viterbi, npml and ddnpml");
         }
         CheckRange("--viterbi-delay", e.ViterbiDelay, 0, TargetViterbiDetector::MaxDelay,
                    " bits with --target " + name);
@@ -175,6 +176,15 @@ void CheckRunSettings(const RunSettings& s) {
         if (s.Sector.T > 0) throw UsageError("--sector reads its sectors with PR4's Viterbi detector: --target pr4 only");
     }
     CheckRange("--viterbi-delay", e.ViterbiDelay, 0, ViterbiDetector::MaxDelay, " bits");
+    CheckRange("--predictor-order", e.PredictorOrder, MinPredictorOrder, MaxPredictorOrder);
+    if (e.Detectors[static_cast<int>(DetectorKind::Npml)] || e.Detectors[static_cast<int>(DetectorKind::DdNpml)]) {
+        CheckRange("--viterbi-delay", e.ViterbiDelay, 0, NpmlDetector::MaxDelay, " bits with --detectors npml or ddnpml");
+        if (e.Method != SamplingMethod::MonteCarlo) {
+            throw UsageError("--method " + std::string(SamplingMethodName(e.Method)) +
+                             " does not measure the noise-predictive detectors: take npml and ddnpml out of --detectors, "
+                             "or give --method monte-carlo");
+        }
+    }
     CheckRange("--errors", static_cast<double>(e.TargetErrors), 1, static_cast<double>(MaxErrorsLimit));
     CheckRange("--max-bits", static_cast<double>(e.MaxBits), 1, static_cast<double>(MaxBitsLimit));
     if (!std::isfinite(e.MaxSeconds)) throw UsageError("--max-time must be a finite number");
@@ -286,6 +296,9 @@ RunSettings SettingsFromOptions(const OptionTexts& options, std::string* warning
     if (const std::string* snr = text("--snr")) s.SnrDb = ParseSnrList("--snr", *snr);
     if (const std::string* detectors = text("--detectors")) e.Detectors = ParseDetectors("--detectors", *detectors);
     if (const std::string* delay = text("--viterbi-delay")) e.ViterbiDelay = ToInt(ParseCount("--viterbi-delay", *delay));
+    if (const std::string* order = text("--predictor-order")) {
+        e.PredictorOrder = ToInt(ParseCount("--predictor-order", *order));
+    }
     if (const std::string* method = text("--method")) {
         const std::optional<SamplingMethod> chosen = ParseMethod(Trim(*method));
         if (!chosen) {

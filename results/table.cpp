@@ -1,6 +1,7 @@
 #include "results/table.h"
 
 #include "ber/blocks/block.h"
+#include "ber/blocks/training.h"
 #include "results/format.h"
 
 #include <algorithm>
@@ -114,6 +115,14 @@ std::string ResultTable::Header() const {
                                        : TargetPolynomial(e.PrTarget)) +
                 ", levels 50 units a tap unit; the Viterbi detector on its trellis of " +
                 std::to_string(e.PrTarget.States()) + " states\n";
+    }
+    if (e.Detectors[static_cast<int>(DetectorKind::Npml)] || e.Detectors[static_cast<int>(DetectorKind::DdNpml)]) {
+        text += "# noise prediction: order " + std::to_string(e.PredictorOrder) +
+                " on the target's trellis, decision delay " + std::to_string(e.ViterbiDelay) +
+                " bits; NPML one predictor, DD-NPML one for each pattern of the written bits c[k-2..k] with its "
+                "variance; trained at each point on " +
+                std::to_string(TrainingBlocks * BlockBits) + " bits of the same channel, not counted; taps in the "
+                "JSON file\n";
     }
     text += "# faults: " + DescribeFaults(e.Faults);
     if (e.Detectors[static_cast<int>(DetectorKind::Viterbi)]) {

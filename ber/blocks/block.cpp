@@ -1,6 +1,7 @@
 #include "ber/blocks/block.h"
 
 #include "ber/blocks/coded_data.h"
+#include "ber/detectors/npml.h"
 #include "ber/noise/data_bits.h"
 #include "ber/sources/bit_channel.h"
 #include "ber/sources/target_channel.h"
@@ -158,7 +159,12 @@ BlockSimulator::BlockSimulator(const PointPlan& plan, Simd simd)
     for (DetectorKind kind : AllDetectors) {
         const int d = static_cast<int>(kind);
         if (!plan.Detectors[d]) continue;
-        detectors_[d] = MakeDetector(kind, plan.ViterbiDelay, plan.PrTarget);
+        if (NoisePredictive(kind)) {
+            detectors_[d] = std::make_unique<NpmlDetector>(
+                plan.PrTarget, plan.ViterbiDelay, kind == DetectorKind::Npml ? plan.Npml : plan.DdNpml);
+        } else {
+            detectors_[d] = MakeDetector(kind, plan.ViterbiDelay, plan.PrTarget);
+        }
         decided_[d].resize(BlockSamples);
     }
 }

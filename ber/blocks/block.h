@@ -16,6 +16,7 @@
 #include "ber/sources/lorentzian_channel.h"
 #include "channel/equaliser.h"
 #include "channel/faults.h"
+#include "channel/noise_predictor.h"
 #include "channel/recording.h"
 #include "channel/target.h"
 
@@ -45,6 +46,9 @@ struct PointPlan {
     Target PrTarget;
     Equaliser EqualiserDesign;  // the Lorentzian channel's, for this point's noise
     DataCode Code = DataCode::None;  // what the data bits are coded in
+    // The noise-predictive detectors' predictors, trained for this point
+    // (ber/blocks/training.h); order 0 where they are not chosen.
+    NoisePredictor Npml, DdNpml;
 };
 
 struct BlockTally {

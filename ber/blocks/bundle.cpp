@@ -1,6 +1,7 @@
 #include "ber/blocks/bundle.h"
 
 #include "ber/blocks/coded_data.h"
+#include "ber/detectors/npml.h"
 #include "ber/noise/data_bits.h"
 
 #include <algorithm>
@@ -39,15 +40,21 @@ BundleSimulator::BundleSimulator(const PointPlan& plan, Simd simd)
     }
     for (int d = 0; d < DetectorKinds; ++d) {
         if (plan.Detectors[d]) decided_[d].resize(At(Words + 1));
+        if (!plan.Detectors[d] || !NoisePredictive(static_cast<DetectorKind>(d))) continue;
+        const NoisePredictor& predictor = static_cast<DetectorKind>(d) == DetectorKind::Npml ? plan.Npml : plan.DdNpml;
+        for (int l = 0; l < lanes_; ++l) {
+            oneBlock_[d].push_back(std::make_unique<NpmlDetector>(plan.PrTarget, plan.ViterbiDelay, predictor));
+        }
     }
     if (plan.Detectors[Viterbi]) comparisons_.resize(At(Pass));
     if (!clean_) {
         for (int l = 0; l < lanes_; ++l) sources_.push_back(std::make_unique<BlockSource>(plan, simd));
-        laneSamples_.resize(Pass);
     }
+    laneSamples_.resize(Pass);
 }
 
 int BundleSimulator::Offset(int d) const {
+    if (NoisePredictive(static_cast<DetectorKind>(d))) return plan_.ViterbiDelay;
     if (d != Viterbi) return 0;
     return lattice_ ? plan_.ViterbiDelay : 2 * depth_;
 }
@@ -67,6 +74,9 @@ void BundleSimulator::Run(std::span<const std::uint64_t> blocks, std::span<const
     sliding_ = {};
     viterbi_ = {};
     if (target_) *target_ = {};
+    for (auto& detectors : oneBlock_) {
+        for (auto& detector : detectors) detector->Reset();
+    }
     for (int start = 0; start < BlockSamples; start += Pass) {
         MakeSamples(start);
         Decide(start, detail != nullptr);
@@ -140,6 +150,21 @@ void BundleSimulator::Decide(int start, bool record) {
         lanes::Viterbi(samples_.data(), Pass, viterbi_, depth_, decided_[Viterbi].data() + word,
                        record ? comparisons_.data() : nullptr, simd_);
     }
+    for (int d = 0; d < DetectorKinds; ++d) {
+        if (oneBlock_[d].empty()) continue;
+        laneDecisions_.resize(Pass);
+        for (int l = 0; l < active_; ++l) {
+            for (int k = 0; k < Pass; ++k) laneSamples_[k] = samples_[At(k) + l];
+            oneBlock_[d][l]->Decide(std::span<const float>(laneSamples_.data(), Pass), laneDecisions_.data());
+            for (int w = 0; w < Pass / lanes::WordBits; ++w) {
+                std::uint32_t bits = 0;
+                for (int i = 0; i < lanes::WordBits; ++i) {
+                    bits |= std::uint32_t{laneDecisions_[static_cast<std::size_t>(lanes::WordBits * w + i)]} << i;
+                }
+                decided_[d][word + At(w) + l] = bits;
+            }
+        }
+    }
 }
 
 void BundleSimulator::TakeMargins(int start, ErrorDetail& detail) {
@@ -196,7 +221,7 @@ void BundleSimulator::CountErrors(std::span<BlockTally> tallies, ErrorDetail* de
 std::vector<std::uint8_t> BundleSimulator::Decisions(DetectorKind kind, int lane) const {
     const int d = static_cast<int>(kind);
     if (!plan_.Detectors[d]) return {};
-    const int latency = d == Viterbi ? plan_.ViterbiDelay : 0;  // as Offset's, on either trellis
+    const int latency = d == Viterbi || NoisePredictive(kind) ? plan_.ViterbiDelay : 0;  // as Offset's, on either trellis
     std::vector<std::uint8_t> out(BlockSamples - latency);
     for (std::size_t p = 0; p < out.size(); ++p) {
         const std::size_t q = p + static_cast<std::size_t>(Offset(d));

@@ -83,4 +83,9 @@ private:
     // detector's state.
     std::unique_ptr<lanes::TargetLattice> lattice_;
     std::unique_ptr<lanes::TargetViterbiState> target_;
+    // The noise-predictive detectors have no lanes yet: each lane's block is
+    // decided by its own one-block detector, its samples taken out of the
+    // lanes a pass at a time, and its decisions laid back into them.
+    std::array<std::vector<std::unique_ptr<Detector>>, DetectorKinds> oneBlock_;
+    std::vector<std::uint8_t> laneDecisions_;
 };

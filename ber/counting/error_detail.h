@@ -14,7 +14,7 @@
 
 // Whether a detector has margins: the fixed threshold and Viterbi.
 constexpr bool HasMargins(DetectorKind kind) {
-    return kind != DetectorKind::SlidingWindow;
+    return kind == DetectorKind::Threshold || kind == DetectorKind::Viterbi;
 }
 
 struct ErrorDetail {

@@ -1,5 +1,6 @@
 #include "ber/detectors/detectors.h"
 
+#include "ber/detectors/npml.h"
 #include "ber/detectors/target_viterbi.h"
 #include "ber/noise/simd.h"
 #include "channel/decision.h"
@@ -13,6 +14,8 @@ std::string_view DetectorName(DetectorKind kind) {
     case DetectorKind::SlidingWindow: return "sliding";
     case DetectorKind::Threshold: return "threshold";
     case DetectorKind::Viterbi: return "viterbi";
+    case DetectorKind::Npml: return "npml";
+    case DetectorKind::DdNpml: return "ddnpml";
     }
     return "?";
 }
@@ -22,6 +25,8 @@ std::string_view DetectorTitle(DetectorKind kind) {
     case DetectorKind::SlidingWindow: return "sliding window";
     case DetectorKind::Threshold: return "fixed threshold";
     case DetectorKind::Viterbi: return "Viterbi";
+    case DetectorKind::Npml: return "NPML";
+    case DetectorKind::DdNpml: return "DD-NPML";
     }
     return "?";
 }
@@ -183,6 +188,10 @@ std::unique_ptr<Detector> MakeDetector(DetectorKind kind, int viterbiDelay) {
     case DetectorKind::SlidingWindow: return std::make_unique<SlidingWindowDetector>();
     case DetectorKind::Threshold: return std::make_unique<ThresholdDetector>();
     case DetectorKind::Viterbi: return std::make_unique<ViterbiDetector>(viterbiDelay);
+    case DetectorKind::Npml:
+    case DetectorKind::DdNpml:
+        // Without a trained predictor: the PR4 trellis's plain metric.
+        return std::make_unique<NpmlDetector>(Pr4Target(), viterbiDelay, NoisePredictor{});
     }
     return nullptr;
 }

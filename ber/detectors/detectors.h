@@ -3,21 +3,32 @@
 // a stream cut into spans decides as the whole stream would.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
 
-enum class DetectorKind { SlidingWindow, Threshold, Viterbi };
-inline constexpr int DetectorKinds = 3;
-inline constexpr DetectorKind AllDetectors[] = {DetectorKind::SlidingWindow,
-                                                DetectorKind::Threshold, DetectorKind::Viterbi};
+// Npml and DdNpml are the noise-predictive Viterbi detectors, plain and
+// data-dependent (npml.h), on the same target as the Viterbi detector.
+enum class DetectorKind { SlidingWindow, Threshold, Viterbi, Npml, DdNpml };
+inline constexpr int DetectorKinds = 5;
+inline constexpr DetectorKind AllDetectors[] = {DetectorKind::SlidingWindow, DetectorKind::Threshold,
+                                                DetectorKind::Viterbi, DetectorKind::Npml, DetectorKind::DdNpml};
+// The detectors a run takes unless told: the three of every earlier version.
+inline constexpr std::array<bool, DetectorKinds> DefaultDetectors{true, true, true, false, false};
 
 // The names the command line and the result files use: "sliding",
-// "threshold", "viterbi".
+// "threshold", "viterbi", "npml", "ddnpml".
 std::string_view DetectorName(DetectorKind kind);
-// The names people read: "sliding window", "fixed threshold", "Viterbi".
+// The names people read: "sliding window", "fixed threshold", "Viterbi",
+// "NPML", "DD-NPML".
 std::string_view DetectorTitle(DetectorKind kind);
+// The noise-predictive detectors, which need a predictor trained for the
+// point.
+inline constexpr bool NoisePredictive(DetectorKind kind) {
+    return kind == DetectorKind::Npml || kind == DetectorKind::DdNpml;
+}
 
 class Detector {
 public:

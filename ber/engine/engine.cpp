@@ -3,6 +3,8 @@
 #include "ber/blocks/bundle.h"
 #include "ber/detectors/target_viterbi.h"
 #include "ber/blocks/coded_data.h"
+#include "ber/blocks/training.h"
+#include "ber/detectors/npml.h"
 #include "ber/theory/theory.h"
 
 #include <algorithm>
@@ -120,11 +122,25 @@ std::string CheckSettings(const EngineSettings& s) {
     if (s.ViterbiDelay < 0 || s.ViterbiDelay > ViterbiDetector::MaxDelay) {
         return "the Viterbi delay must lie between 0 and " + std::to_string(ViterbiDetector::MaxDelay);
     }
+    const bool predictive = s.Detectors[static_cast<int>(DetectorKind::Npml)] ||
+                            s.Detectors[static_cast<int>(DetectorKind::DdNpml)];
+    if (predictive) {
+        if (s.Method != SamplingMethod::MonteCarlo) {
+            return "importance sampling does not measure the noise-predictive detectors (npml, ddnpml)";
+        }
+        if (s.ViterbiDelay > NpmlDetector::MaxDelay) {
+            return "the noise-predictive detectors' delay must lie between 0 and " +
+                   std::to_string(NpmlDetector::MaxDelay);
+        }
+        if (s.PredictorOrder < MinPredictorOrder || s.PredictorOrder > MaxPredictorOrder) {
+            return "the predictor's order must lie between 1 and 4";
+        }
+    }
     if (!s.PrTarget.IsPr4()) {
         const std::string name = TargetName(s.PrTarget);
         if (s.Detectors[0] || s.Detectors[1]) {
             return "the sliding window and the fixed threshold decide PR4's levels only, not " + name +
-                   "'s: choose the Viterbi detector alone";
+                   "'s: choose the Viterbi detector or the noise-predictive ones";
         }
         if (s.ViterbiDelay > TargetViterbiDetector::MaxDelay) {
             return "the Viterbi delay of target " + name + " must lie between 0 and " +
@@ -235,6 +251,7 @@ PointPlan MonteCarloPlan(const EngineSettings& settings, double snrDb,
         plan.EqualiserDesign = DesignEqualiser(plan.Channel, SigmaForSnr(snrDb), plan.PrTarget);
         if (plan.PrTarget.Designed()) plan.PrTarget.Taps = plan.EqualiserDesign.TargetTaps;
     }
+    TrainPredictors(plan, settings.PredictorOrder);
     return plan;
 }
 
@@ -253,6 +270,9 @@ PointResult Engine::RunMonteCarlo(double snrDb, const std::array<bool, DetectorK
         result.Lorentzian = LorentzianPoint{plan.EqualiserDesign, ContinuousTimeDistance(plan.Channel.Density),
                                             plan.Channel.Jitter};
     }
+
+    result.Npml = plan.Npml;
+    result.DdNpml = plan.DdNpml;
 
     std::vector<std::unique_ptr<BundleSimulator>> simulators;
     for (int w = 0; w < pool_->Workers(); ++w) {

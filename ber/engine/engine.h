@@ -75,6 +75,8 @@ struct EngineSettings {
     // run-length code the data are user bytes, and the rates stay per
     // channel bit, at the SNR per channel bit.
     DataCode Code = DataCode::None;
+    // The prediction filter's order of the noise-predictive detectors.
+    int PredictorOrder = DefaultPredictorOrder;
 };
 
 // What is wrong with the settings, or empty when they can run.
@@ -119,6 +121,9 @@ struct PointResult {
     // The detectors measured by importance sampling; Bits and Tallies hold
     // the others'.
     std::array<std::optional<WeightedEstimate>, DetectorKinds> Weighted{};
+    // The noise-predictive detectors' predictors, as trained for the point;
+    // order 0 for a detector not chosen.
+    NoisePredictor Npml, DdNpml;
 
     bool Complete() const { return Reason != StopReason::Interrupted; }
 };

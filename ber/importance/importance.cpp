@@ -66,9 +66,11 @@ std::unique_ptr<BiasedBlocks> MakeBiasedBlocks(DetectorKind kind, const BiasPlan
         if (plan.Channel.Lorentzian()) break;
         return MakeThresholdBias(plan, simd);
     case DetectorKind::Viterbi: return TakesTargetBias(plan) ? MakeTargetBias(plan, simd) : MakeViterbiBias(plan, simd);
-    case DetectorKind::SlidingWindow: break;
+    case DetectorKind::SlidingWindow:
+    case DetectorKind::Npml:
+    case DetectorKind::DdNpml: break;
     }
-    throw std::invalid_argument("the " + std::string(DetectorTitle(kind)) + " takes no importance sampling here");
+    throw std::invalid_argument("the " + std::string(DetectorTitle(kind)) + " detector takes no importance sampling here");
 }
 
 namespace {

@@ -80,7 +80,9 @@ std::optional<double> LorentzianTheory(DetectorKind kind, const LorentzianPoint&
     case DetectorKind::Threshold:
         if (point.Jitter == 0) return EqualisedThresholdBer(point.Design, sigma);
         return MatchedFilterBound(point.ContinuousTimeDistance, sigma);
-    case DetectorKind::Viterbi: return MatchedFilterBound(point.ContinuousTimeDistance, sigma);
+    case DetectorKind::Viterbi:
+    case DetectorKind::Npml:
+    case DetectorKind::DdNpml: return MatchedFilterBound(point.ContinuousTimeDistance, sigma);
     case DetectorKind::SlidingWindow: return std::nullopt;
     }
     return std::nullopt;
@@ -92,6 +94,8 @@ const char* LorentzianTheoryLabel(DetectorKind kind, bool jitter) {
         return jitter ? "continuous-time matched-filter bound of the channel without jitter"
                       : "exact over the equaliser's residual ISI";
     case DetectorKind::Viterbi:
+    case DetectorKind::Npml:
+    case DetectorKind::DdNpml:
         return jitter ? "continuous-time matched-filter bound of the channel without jitter"
                       : "continuous-time matched-filter bound, which no detector beats";
     case DetectorKind::SlidingWindow: return "";

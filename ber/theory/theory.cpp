@@ -46,7 +46,9 @@ std::optional<double> TheoreticalBer(DetectorKind kind, double sigma, int viterb
     switch (kind) {
     case DetectorKind::Threshold: return 1.5 * GaussianQ(DecisionThreshold / sigma);
     case DetectorKind::Viterbi: return std::exp(LogViterbiBer(sigma, viterbiDelay));
-    case DetectorKind::SlidingWindow: return std::nullopt;
+    case DetectorKind::SlidingWindow:
+    case DetectorKind::Npml:
+    case DetectorKind::DdNpml: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -59,7 +61,9 @@ std::string TheoryLabel(DetectorKind kind, int viterbiDelay) {
         return "4 Q(70.7/sigma) + " + (steps > 0 ? "2^-" + std::to_string(steps) + " " : std::string()) +
                "Q(50/sigma), union bound and unmerged paths";
     }
-    case DetectorKind::SlidingWindow: return "";
+    case DetectorKind::SlidingWindow:
+    case DetectorKind::Npml:
+    case DetectorKind::DdNpml: return "";
     }
     return "";
 }

@@ -293,6 +293,13 @@ TEST(ErrorRateWindow, AnotherTargetGreysOutThePr4OnlyDetectorsAndPr4GivesThemBac
     }
     EXPECT_TRUE(form->Detectors[2]->isEnabled());
     EXPECT_TRUE(form->Detectors[2]->isChecked());
+    // NPML and DD-NPML decide any target's levels, offered as the Viterbi
+    // detector is.
+    for (int d : {3, 4}) EXPECT_TRUE(form->Detectors[d]->isEnabled()) << d;
+    form->Detectors[3]->setChecked(true);
+    ASSERT_TRUE(form->Settings().has_value());
+    EXPECT_EQ(form->Settings()->Engine.Detectors, (std::array<bool, DetectorKinds>{false, false, true, true, false}));
+    form->Detectors[3]->setChecked(false);
     ASSERT_TRUE(form->Settings().has_value());
     EXPECT_TRUE(window.RunButton->isEnabled());
     EXPECT_EQ(form->Pr4Detectors(), (std::array<bool, DetectorKinds>{true, false, true}));

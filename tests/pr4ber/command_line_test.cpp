@@ -170,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
     BadArguments{"TargetWithTheThreshold", {"--target", "e2pr4", "--detectors", "threshold"}, "--detectors"},
     BadArguments{"DesignedTargetOnTheIdealChannel", {"--target", "gpr:5"}, "--target"},
     BadArguments{"TargetDelayBeyondItsSurvivors", {"--target", "e2pr4", "--viterbi-delay", "64"}, "--viterbi-delay"},
+    BadArguments{"PredictorOrderZero", {"--detectors", "npml", "--predictor-order", "0"}, "--predictor-order"},
+    BadArguments{"PredictorOrderBeyondFour", {"--detectors", "ddnpml", "--predictor-order", "5"}, "--predictor-order"},
+    BadArguments{"NpmlDelayBeyondItsSurvivors", {"--detectors", "npml", "--viterbi-delay", "64"}, "--viterbi-delay"},
+    BadArguments{"ImportanceWithNpml", {"--method", "importance", "--detectors", "viterbi,npml"}, "--method importance"},
+    BadArguments{"AutoWithDdNpml", {"--method", "auto", "--detectors", "ddnpml"}, "--method auto"},
     BadArguments{"ImportanceWithWander", {"--method", "importance", "--wander", "10,3000"}, "--wander"},
     BadArguments{"ImportanceWithAsperities", {"--method", "auto", "--asperity", "40,20,20000"}, "--asperity"},
     BadArguments{"ImportanceWithSamplingPhase", {"--method", "importance", "--phase", "0.1"}, "--phase"},
@@ -254,7 +259,7 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
               0u);
     EXPECT_NE(csv[0].find(",channel,density,equaliser_taps,jitter,noise_enhancement_db,residual_isi,predicted,"
                           "predicted_low,predicted_high,target,target_taps,code,rate_loss_db,ecc_t,sectors,"
-                          "sectors_failed,sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,front_end,seconds"),
+                          "sectors_failed,sectors_miscorrected,sfr,sfr_low,sfr_high,sfr_predicted,front_end,predictor_order,seconds"),
               std::string::npos);
     EXPECT_NE(run.Out.find("# channel: ideal PR4"), std::string::npos) << run.Out;
     const std::vector<std::vector<std::string>> table = TableRows(run.Out);
@@ -296,7 +301,7 @@ TEST_F(Pr4ber, ShortSweepWritesTheSameCountsToTableCsvAndJson) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 36u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 37u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[22], "pr4");
             EXPECT_EQ(row[23], "1 0 -1");
             EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 19),
@@ -470,6 +475,52 @@ TEST_F(Pr4ber, MeasuresAnotherTargetAndWritesItsTaps) {
     EXPECT_EQ(json::parse(ReadFile(Path("old-again.json")))["settings"]["target"]["name"], "pr4");
 }
 
+// The noise-predictive detectors beside the Viterbi detector on the same
+// samples: the table says what they predict with, the CSV gives their order,
+// the JSON their predictors, and --config repeats their counts.
+TEST_F(Pr4ber, MeasuresTheNoisePredictiveDetectorsAndWritesTheirPredictors) {
+    const child_process::Outcome run =
+        Run({"--channel", "lorentzian", "--density", "3", "--snr", "23", "--detectors", "viterbi,npml,ddnpml",
+             "--predictor-order", "3", "--max-bits", "2e5", "--threads", "2", "--csv", Path("n.csv"), "--json",
+             Path("n.json")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("# noise prediction: order 3"), std::string::npos) << run.Out;
+    const std::vector<std::string> csv = Lines(ReadFile(Path("n.csv")));
+    ASSERT_EQ(csv.size(), 4u);
+    const char* names[] = {"viterbi", "npml", "ddnpml"};
+    for (int d = 0; d < 3; ++d) {
+        const std::vector<std::string> cells = Split(csv[1 + d], ',', false);
+        ASSERT_EQ(cells.size(), 37u);
+        EXPECT_EQ(cells[2], names[d]);
+        EXPECT_EQ(cells[35], d == 0 ? "" : "3");
+    }
+    const json saved = json::parse(ReadFile(Path("n.json")));
+    EXPECT_EQ(saved["settings"]["predictor_order"], 3);
+    const json& detectors = saved["results"][0]["detectors"];
+    EXPECT_FALSE(detectors[0].contains("predictor"));
+    const json& plain = detectors[1]["predictor"];
+    EXPECT_EQ(plain["order"], 3);
+    EXPECT_EQ(plain["data_dependent"], false);
+    ASSERT_EQ(plain["filters"].size(), 1u);
+    EXPECT_EQ(plain["filters"][0]["taps"].size(), 3u);
+    EXPECT_GE(plain["training_bits"].get<std::uint64_t>(), 262000u);
+    const json& dd = detectors[2]["predictor"];
+    ASSERT_EQ(dd["filters"].size(), 8u);
+    EXPECT_EQ(dd["filters"][5]["pattern"], "101");
+    EXPECT_TRUE(dd["filters"][5].contains("mean"));
+    EXPECT_TRUE(detectors[1].contains("error_events"));
+
+    const child_process::Outcome again = Run({"--config", Path("n.json"), "--threads", "1", "--quiet", "--json",
+                                              Path("again.json")});
+    ASSERT_EQ(again.ExitCode, 0) << again.Err;
+    const json repeated = json::parse(ReadFile(Path("again.json")));
+    for (int d = 0; d < 3; ++d) {
+        EXPECT_EQ(repeated["results"][0]["detectors"][d]["errors"], detectors[d]["errors"]) << names[d];
+        EXPECT_GT(detectors[d]["errors"].get<std::uint64_t>(), 0u) << names[d];
+    }
+    EXPECT_EQ(repeated["results"][0]["detectors"][1]["predictor"], plain);
+}
+
 // Sectors under the run-length code: the table, the CSV and the JSON give
 // the same sector counts, the code and its rate loss; failed and
 // miscorrected sectors stand apart; --config repeats the sectors' counts.
@@ -568,7 +619,7 @@ TEST_F(Pr4ber, OnTheLorentzianChannelReportsTheEqualiserAndTheContinuousTimeBoun
         EXPECT_EQ(table[p][3], Fixed2(enhancement)) << run.Out;
         for (int d = 0; d < 3; ++d) {
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 36u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 37u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[22], "pr4");
             EXPECT_EQ(row[23], "1 0 -1");
             EXPECT_EQ(std::vector<std::string>(row.begin() + 13, row.begin() + 17),
@@ -748,7 +799,7 @@ TEST_F(Pr4ber, ImportanceSamplingWritesItsEstimatesAndRepeatsThemFromItsFile) {
             }
 
             const std::vector<std::string> row = Split(csv[1 + 3 * p + d], ',', false);
-            ASSERT_EQ(row.size(), 36u) << csv[1 + 3 * p + d];
+            ASSERT_EQ(row.size(), 37u) << csv[1 + 3 * p + d];
             EXPECT_EQ(row[22], "pr4");
             EXPECT_EQ(row[23], "1 0 -1");
             EXPECT_EQ(row[2], detectors[d]);
@@ -1055,7 +1106,7 @@ TEST_F(Pr4ber, LeavesOutFormulasThatGiveMoreThanTheChanceLevel) {
     ASSERT_EQ(csv.size(), 1u + 2 * 3);
     for (std::size_t i = 1; i < csv.size(); ++i) {
         const std::vector<std::string> row = Split(csv[i], ',', false);
-        ASSERT_EQ(row.size(), 36u) << csv[i];
+        ASSERT_EQ(row.size(), 37u) << csv[i];
         // A counted rate's interval may reach 1; a formula stays at or below 0.5.
         for (const std::size_t cell : {6u, 7u, 8u}) EXPECT_LE(std::stod(row[cell]), 1) << csv[i];
         for (const std::size_t cell : {9u, 19u, 20u, 21u}) {

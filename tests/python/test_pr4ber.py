@@ -144,6 +144,18 @@ def test_samples_are_the_engines_own():
     np.testing.assert_array_equal(later.decisions["viterbi"], s.decisions["viterbi"][3 * 65536:])
 
 
+def test_the_noise_predictive_detectors_take_their_order_and_decide_the_engines_samples():
+    result = pr4ber.run(snr=[14], detectors=["viterbi", "npml", "ddnpml"], predictor_order=3, max_bits=2e5,
+                        threads=2)
+    assert result.detectors == ["viterbi", "npml", "ddnpml"]
+    # White noise leaves nothing to predict: NPML errs as Viterbi on the same samples.
+    viterbi, npml = result.errors["viterbi"][0], result.errors["npml"][0]
+    assert viterbi > 50 and abs(int(npml) - int(viterbi)) < 0.25 * viterbi
+    s = pr4ber.samples(100000, 14, detectors=["npml"], predictor_order=3)
+    assert pr4ber.score(s.decisions["npml"], s.data).errors > 0
+    assert pr4ber.score(s.decisions["npml"], s.data).ber < 3e-3
+
+
 def test_score_counts_events_within_a_block_and_never_across():
     data = np.zeros(40, np.uint8)
     decided = data.copy()

@@ -13,7 +13,12 @@
 // equaliser designed toward it), beside the continuous-time bound:
 //
 //   density_sweep --densities 1.5:3.5:0.5 --targets pr4,epr4,e2pr4,gpr:5 --plot docs/density.png
-// enhancement at the Viterbi detector's SNR, and draws the picture.
+//
+// With --npml it measures, for each of the targets (PR4 and EPR4 unless
+// told), the Viterbi detector and NPML of orders 2 and 4, and with --jitter
+// the Viterbi detector, NPML and DD-NPML of order 2 on the jittered channel:
+//
+//   density_sweep --densities 2:3.5:0.5 --npml --jitter 0.05 --plot docs/npml.png
 #include "ber/run/point.h"
 #include "ber/theory/recording_theory.h"
 #include "ber/theory/theory.h"
@@ -43,6 +48,7 @@ struct SweepSettings {
     int Taps = 11;
     double Jitter = 0;  // beside the jitter-free curves, the same with this jitter
     std::vector<::Target> Targets;  // each one's Viterbi detector in place of the three detectors
+    bool Npml = false;  // the noise-predictive detectors beside each target's Viterbi detector
     ::FrontEnd FrontEnd;
     EngineSettings Engine;
 };
@@ -72,13 +78,14 @@ Measurement Measure(Engine& engine, DetectorKind kind, double snrDb) {
 // The SNR at which the detector's rate is the target on this channel, or
 // none if it is not reached by MaxSearchDb.
 std::optional<double> SnrForTarget(const SweepSettings& s, const ReadChannel& channel, DetectorKind kind,
-                                   const Target& target = Pr4Target()) {
+                                   const Target& target = Pr4Target(), int order = DefaultPredictorOrder) {
     EngineSettings settings = s.Engine;
     settings.Channel = channel;
     settings.PrTarget = target;
+    settings.PredictorOrder = order;
     settings.ViterbiDelay = DefaultViterbiDelay(target);
     std::fprintf(stderr, " target %s\n", TargetName(target).c_str());
-    settings.Detectors = {false, false, false};
+    settings.Detectors = {};
     settings.Detectors[static_cast<int>(kind)] = true;
     Engine engine(settings);
 
@@ -107,7 +114,40 @@ struct Row {
     double EnhancementDb = 0;  // at the Viterbi detector's SNR
     std::array<std::optional<double>, DetectorKinds> Snr{}, JitterSnr{};
     std::vector<std::optional<double>> TargetSnr;  // by target, with --targets
+    std::vector<std::optional<double>> CurveSnr;   // by curve, with --npml
 };
+
+// A curve of --npml: a target's detector, of an order, on the channel with
+// or without jitter.
+struct Curve {
+    ::Target Target;
+    DetectorKind Kind;
+    int Order = DefaultPredictorOrder;
+    bool Jitter = false;
+
+    std::string Name() const {
+        const std::string target = TargetName(Target) == "pr4" ? "PR4" : TargetName(Target) == "epr4" ? "EPR4" : TargetName(Target);
+        std::string name = target + " " + std::string(DetectorTitle(Kind));
+        if (NoisePredictive(Kind)) name += " " + std::to_string(Order);
+        return name;
+    }
+};
+
+std::vector<Curve> NpmlCurves(const SweepSettings& s) {
+    std::vector<Curve> curves;
+    if (!s.Npml) return curves;
+    for (const Target& t : s.Targets) {
+        curves.push_back({t, DetectorKind::Viterbi, 0, false});
+        curves.push_back({t, DetectorKind::Npml, 2, false});
+        curves.push_back({t, DetectorKind::Npml, 4, false});
+        if (s.Jitter > 0) {
+            curves.push_back({t, DetectorKind::Viterbi, 0, true});
+            curves.push_back({t, DetectorKind::Npml, 2, true});
+            curves.push_back({t, DetectorKind::DdNpml, 2, true});
+        }
+    }
+    return curves;
+}
 
 std::string Cell(const std::optional<double>& snr) {
     if (!snr) return "-";
@@ -117,6 +157,22 @@ std::string Cell(const std::optional<double>& snr) {
 }
 
 void PrintTable(const SweepSettings& s, const std::vector<Row>& rows) {
+    if (s.Npml) {
+        const std::vector<Curve> curves = NpmlCurves(s);
+        std::printf("| D | continuous-time bound |");
+        for (const Curve& c : curves) {
+            std::printf(" %s%s |", c.Name().c_str(), c.Jitter ? (", jitter " + Shortest(s.Jitter)).c_str() : "");
+        }
+        std::printf("\n|---:|---:|");
+        for (std::size_t i = 0; i < curves.size(); ++i) std::printf("---:|");
+        std::printf("\n");
+        for (const Row& r : rows) {
+            std::printf("| %g | %.2f |", r.Density, r.BoundDb);
+            for (const auto& snr : r.CurveSnr) std::printf(" %s |", Cell(snr).c_str());
+            std::printf("\n");
+        }
+        return;
+    }
     if (!s.Targets.empty()) {
         std::printf("| D | continuous-time bound |");
         for (const Target& t : s.Targets) std::printf(" %s |", TargetName(t).c_str());
@@ -177,12 +233,28 @@ void DrawPlot(const SweepSettings& s, const std::vector<Row>& rows, const std::s
     };
     const QColor targetColours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c),
                                     QColor(0x94, 0x67, 0xbd), QColor(0xff, 0x7f, 0x0e), QColor(0x8c, 0x56, 0x4b)};
-    for (std::size_t i = 0; i < s.Targets.size(); ++i) {
+    const std::vector<Curve> curves = NpmlCurves(s);
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        // A colour a detector and order, a line style a target: solid PR4,
+        // dashed the second; open markers with jitter.
+        const Curve& c = curves[i];
+        const QColor colour = c.Kind == DetectorKind::Viterbi ? DetectorColour(DetectorKind::Viterbi)
+                              : c.Kind == DetectorKind::DdNpml ? DetectorColour(DetectorKind::DdNpml)
+                              : c.Order == 2                   ? DetectorColour(DetectorKind::Npml)
+                                                               : QColor(0x1f, 0x77, 0xb4);
+        const bool first = TargetName(c.Target) == TargetName(s.Targets.front());
+        QString name = QString::fromStdString(c.Name());
+        if (c.Jitter) name += QString(", jitter %1 T").arg(s.Jitter);
+        curve(name, QPen(colour, c.Jitter ? 1.5 : 2, first ? Qt::SolidLine : Qt::DashLine), !c.Jitter,
+              [&](const Row& r) { return r.CurveSnr[i]; });
+    }
+    for (std::size_t i = 0; i < s.Targets.size() && !s.Npml; ++i) {
         curve(QString::fromStdString(TargetName(s.Targets[i])) + ", Viterbi", QPen(targetColours[i % 6], 2), true,
               [&](const Row& r) { return r.TargetSnr[i]; });
     }
     for (DetectorKind kind : AllDetectors) {
         if (!s.Targets.empty()) break;
+        if (NoisePredictive(kind)) continue;
         const int d = static_cast<int>(kind);
         const QColor colour = DetectorColour(kind);
         const QString name = QString::fromStdString(std::string(DetectorTitle(kind)));
@@ -211,7 +283,9 @@ void DrawPlot(const SweepSettings& s, const std::vector<Row>& rows, const std::s
     plot.plotLayout()->addElement(
         0, 0,
         new QCPTextElement(&plot,
-                           s.Targets.empty()
+                           s.Npml ? QString("SNR needed against density with noise prediction: Lorentzian channel, "
+                                            "%1-tap MMSE equaliser").arg(s.Taps)
+                           : s.Targets.empty()
                                ? QString("SNR needed against density: Lorentzian channel, %1-tap MMSE equaliser to PR4")
                                      .arg(s.Taps)
                                : QString("SNR needed against density by target: Lorentzian channel, %1-tap MMSE "
@@ -244,6 +318,10 @@ int main(int argc, char** argv) {
     app.add_option("--targets", targets,
                    "measure the Viterbi detector of each of these targets (pr4, epr4, e2pr4, gpr:N), its "
                    "equaliser designed toward it, in place of the three detectors");
+    bool npml = false;
+    app.add_flag("--npml", npml,
+                 "measure the targets' Viterbi detector, NPML of order 2 and 4, and with --jitter the Viterbi "
+                 "detector, NPML and DD-NPML of order 2 with jitter (targets pr4,epr4 unless --targets)");
     app.add_option("--front-end", frontEnd, "the filter before the sampler, as pr4ber's (default lowpass)");
     CLI11_PARSE(app, argc, argv);
 
@@ -275,7 +353,11 @@ int main(int argc, char** argv) {
         const std::optional<FrontEnd> chosen = ParseFrontEnd(frontEnd, &why);
         if (!chosen) throw UsageError("--front-end '" + frontEnd + "': " + why);
         s.FrontEnd = *chosen;
-        if (!s.Targets.empty() && s.Jitter > 0) throw UsageError("--jitter goes with the three detectors, not --targets");
+        s.Npml = npml;
+        if (s.Npml && s.Targets.empty()) s.Targets = {Pr4Target(), Epr4Target()};
+        if (!s.Npml && !s.Targets.empty() && s.Jitter > 0) {
+            throw UsageError("--jitter goes with the three detectors or --npml, not --targets");
+        }
         ReadChannel check{.Model = ChannelModel::Lorentzian, .Filter = s.FrontEnd, .EqualiserTaps = s.Taps};
         s.Engine.Channel = check;
         if (const std::string fault = CheckSettings(s.Engine); !fault.empty()) throw UsageError(fault);
@@ -293,6 +375,16 @@ int main(int argc, char** argv) {
         // Without jitter, and with it where asked: each channel once.
         std::vector<double> jitters{0.0};
         if (s.Jitter > 0) jitters.push_back(s.Jitter);
+        if (s.Npml) {
+            for (const Curve& c : NpmlCurves(s)) {
+                const ReadChannel channel{.Model = ChannelModel::Lorentzian, .Filter = s.FrontEnd, .Density = density,
+                                          .EqualiserTaps = s.Taps, .Jitter = c.Jitter ? s.Jitter : 0.0};
+                row.CurveSnr.push_back(SnrForTarget(s, channel, c.Kind, c.Target, std::max(c.Order, 1)));
+                std::fprintf(stderr, "  %s%s: %s dB\n", c.Name().c_str(), c.Jitter ? ", jitter" : "",
+                             Cell(row.CurveSnr.back()).c_str());
+            }
+            jitters.clear();
+        }
         for (const double j : jitters) {
             const ReadChannel channel{
                 .Model = ChannelModel::Lorentzian, .Filter = s.FrontEnd, .Density = density, .EqualiserTaps = s.Taps,
@@ -300,6 +392,7 @@ int main(int argc, char** argv) {
             for (const Target& t : s.Targets) row.TargetSnr.push_back(SnrForTarget(s, channel, DetectorKind::Viterbi, t));
             for (DetectorKind kind : AllDetectors) {
                 if (!s.Targets.empty()) break;
+                if (NoisePredictive(kind)) continue;  // --npml's
                 (j == 0 ? row.Snr : row.JitterSnr)[static_cast<int>(kind)] = SnrForTarget(s, channel, kind);
             }
         }

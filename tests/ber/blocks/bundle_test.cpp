@@ -2,6 +2,7 @@
 // every set of lanes the processor has, every decision of every detector,
 // and every count, event and margin, bit for bit.
 #include "ber/blocks/bundle.h"
+#include "ber/blocks/training.h"
 #include "ber/detectors/lane_kernels.h"
 #include "ber/noise/gaussian.h"
 #include "ber/run/point.h"
@@ -30,6 +31,7 @@ PointPlan Plan(const ChannelCase& c) {
         plan.EqualiserDesign = DesignEqualiser(plan.Channel, plan.Sigma, plan.PrTarget);
         if (plan.PrTarget.Designed()) plan.PrTarget.Taps = plan.EqualiserDesign.TargetTaps;
     }
+    TrainPredictors(plan, 2);
     return plan;
 }
 
@@ -44,6 +46,10 @@ TEST_P(Lanes, DecideEveryBitAsTheOneBlockPath) {
     const auto& [channel, simd] = GetParam();
     if (!SimdSupported(simd)) GTEST_SKIP() << SimdName(simd) << " not on this processor";
     const PointPlan plan = Plan(channel);
+    // The noise-predictive detectors take the same one-block path in every
+    // set of lanes: SSE2's, the narrowest bundle, stands for them all.
+    const bool predictive = plan.Detectors[static_cast<int>(DetectorKind::Npml)];
+    if (predictive && simd != Simd::Sse2) GTEST_SKIP() << "the one-block path, as on SSE2";
     BundleSimulator bundle(plan, simd);
     BlockSimulator reference(plan, simd);
     const int n = bundle.Lanes() - 1;
@@ -75,8 +81,12 @@ TEST_P(Lanes, DecideEveryBitAsTheOneBlockPath) {
     EXPECT_TRUE(detail == expectedDetail);
     // The case must reach what it is for: errors, and margins below zero
     // (the Viterbi detector's are PR4's alone).
-    for (int d = 0; d < DetectorKinds; ++d) EXPECT_GT(all.Detectors[d].Errors, 0u) << d;
-    if (plan.PrTarget.IsPr4()) {
+    for (int d = 0; d < DetectorKinds; ++d) {
+        if (plan.Detectors[d]) {
+            EXPECT_GT(all.Detectors[d].Errors, 0u) << d;
+        }
+    }
+    if (plan.PrTarget.IsPr4() && plan.Detectors[static_cast<int>(DetectorKind::Viterbi)]) {
         EXPECT_GT(expectedDetail.Margins[static_cast<int>(DetectorKind::Viterbi)].BelowZero, 0u);
     }
 }
@@ -96,6 +106,12 @@ const ChannelCase Channels[] = {
     {"SamplingPhase", 18, [](PointPlan& p) { p.Faults.SamplingPhase = 0.2; }},
     {"Lorentzian", 21, [](PointPlan& p) {
         p.Channel = {.Model = ChannelModel::Lorentzian, .Density = 2, .EqualiserTaps = 11, .Jitter = 0.05}; }},
+    // The noise-predictive detectors, each lane's block by its one-block
+    // detector, on the Lorentzian channel with jitter, where both predict
+    // (on the ideal channel in Engine.CountsTheNoisePredictiveDetectors...).
+    {"LorentzianNpml", 20, [](PointPlan& p) {
+        p.Channel = {.Model = ChannelModel::Lorentzian, .Density = 2.5, .EqualiserTaps = 11, .Jitter = 0.05};
+        p.Detectors = {false, false, false, true, true}; }},
     // Other targets' trellises (32 states in tests/ber/detectors/target_lanes_test.cpp):
     // 8 states with survivors of two words (the default delay), 16 deciding
     // at once, designed taps of 4 states at an odd delay and of 16 behind
@@ -129,6 +145,7 @@ void ExpectBundlesCountAsTheOneBlockPath(EngineSettings settings, double snrDb, 
     plan.Detectors = settings.Detectors;
     plan.PrTarget = settings.PrTarget;
     plan.ViterbiDelay = settings.ViterbiDelay;
+    TrainPredictors(plan, settings.PredictorOrder);
     BlockSimulator reference(plan);
     ErrorDetail detail(SigmaForSnr(snrDb));
     BlockTally expected;
@@ -159,6 +176,18 @@ TEST(Engine, CountsATargetInBundlesAsTheOneBlockPath) {
     settings.Detectors = {false, false, true};
     settings.ViterbiDelay = DefaultViterbiDelay(settings.PrTarget);
     ExpectBundlesCountAsTheOneBlockPath(settings, 11, 23, 100);
+}
+
+// The noise-predictive detectors, whose bundles run each block by itself:
+// still the same counts on two threads, in batches that split the bundles,
+// here on EPR4's ideal channel (made in the lanes) at an odd delay.
+TEST(Engine, CountsTheNoisePredictiveDetectorsInBundlesAsTheOneBlockPath) {
+    EngineSettings settings;
+    settings.PrTarget = Epr4Target();
+    settings.Detectors = {false, false, false, true, true};
+    settings.ViterbiDelay = 41;
+    settings.PredictorOrder = 3;
+    ExpectBundlesCountAsTheOneBlockPath(settings, 11, 4, 100);
 }
 
 std::string Name(const testing::TestParamInfo<BundleCase>& info) {

@@ -84,7 +84,7 @@ TEST(CodedBlocks, TheLanesCountCodedBlocksAsTheOneBlockPath) {
         EXPECT_EQ(alone.Bits, tallies[i].Bits);
         for (int d = 0; d < DetectorKinds; ++d) {
             EXPECT_EQ(alone.Detectors[d].Errors, tallies[i].Detectors[d].Errors) << i << ' ' << d;
-            if (i + 1 < n) {
+            if (i + 1 < n && plan.Detectors[d]) {
                 EXPECT_GT(alone.Detectors[d].Errors, 0u);
             }
         }

@@ -161,7 +161,11 @@ TEST(Engine, StopsAtTheErrorTargetOfTheSlowestDetector) {
     Engine engine(s);
     const PointResult r = RunPoint(engine, 15.0);
     EXPECT_EQ(r.Reason, StopReason::Errors);
-    for (const ErrorTally& t : r.Tallies) EXPECT_GE(t.Errors, 50u);
+    for (int d = 0; d < DetectorKinds; ++d) {
+        if (s.Detectors[d]) {
+            EXPECT_GE(r.Tallies[d].Errors, 50u) << d;
+        }
+    }
 }
 
 TEST(Engine, ATimeLimitStopsAfterTheFirstBatch) {

@@ -46,6 +46,7 @@ TEST(Bathtub, TheCleanChannelIsLowestAtTheBitInstantAndSymmetricAboutIt) {
     EXPECT_EQ(seen, phases);
 
     for (DetectorKind kind : AllDetectors) {
+        if (!s.Detectors[static_cast<int>(kind)]) continue;
         SCOPED_TRACE(std::string(DetectorName(kind)));
         const RateInterval bottom = Interval(tub[2], kind);
         for (int i : {0, 1, 3, 4}) EXPECT_LT(bottom.High, Interval(tub[i], kind).Low) << phases[i];
