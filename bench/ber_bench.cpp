@@ -60,13 +60,8 @@ BENCHMARK_CAPTURE(BM_Noise, avx512, Simd::Avx512);
 // block's data bits, precoder, target levels and noise from its source, the
 // detector in the lanes (ber/detectors/target_lanes.h) and the error count.
 // EPR4 has 8 states, E2PR4 16, a six-tap target 32.
-void BM_Target(benchmark::State& state, Target target) {
-    PointPlan plan;
-    plan.Key = PointKey(1, 14);
-    plan.Sigma = static_cast<float>(SigmaForSnr(14));
-    plan.Detectors = {false, false, true};
-    plan.PrTarget = target;
-    plan.ViterbiDelay = DefaultViterbiDelay(target);
+// A bundle of whole blocks of the plan at a time, counted as its bits.
+void TimeBundles(benchmark::State& state, const PointPlan& plan) {
     BundleSimulator bundle(plan);
     const auto lanes = static_cast<std::size_t>(bundle.Lanes());
     std::vector<std::uint64_t> blocks(lanes);
@@ -79,6 +74,16 @@ void BM_Target(benchmark::State& state, Target target) {
         benchmark::DoNotOptimize(tallies.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lanes) * BlockBits);
+}
+
+void BM_Target(benchmark::State& state, Target target) {
+    PointPlan plan;
+    plan.Key = PointKey(1, 14);
+    plan.Sigma = static_cast<float>(SigmaForSnr(14));
+    plan.Detectors = {false, false, true};
+    plan.PrTarget = target;
+    plan.ViterbiDelay = DefaultViterbiDelay(target);
+    TimeBundles(state, plan);
 }
 Target SixTaps() {
     Target t = DesignedTarget(6);
@@ -101,18 +106,7 @@ void BM_Npml(benchmark::State& state, DetectorKind kind) {
     plan.Detectors = {};
     plan.Detectors[static_cast<int>(kind)] = true;
     TrainPredictors(plan, 2);
-    BundleSimulator bundle(plan);
-    const auto lanes = static_cast<std::size_t>(bundle.Lanes());
-    std::vector<std::uint64_t> blocks(lanes);
-    const std::vector<int> counted(lanes, BlockBits);
-    std::vector<BlockTally> tallies(lanes);
-    std::uint64_t next = 0;
-    for (auto _ : state) {
-        for (std::uint64_t& b : blocks) b = next++;
-        bundle.Run(blocks, counted, tallies);
-        benchmark::DoNotOptimize(tallies.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lanes) * BlockBits);
+    TimeBundles(state, plan);
 }
 BENCHMARK_CAPTURE(BM_Npml, pr4_npml_order_2, DetectorKind::Npml);
 BENCHMARK_CAPTURE(BM_Npml, pr4_ddnpml_order_2, DetectorKind::DdNpml);
