@@ -16,7 +16,10 @@ run_build() {
     say "Building ($name)"
     cmake --build "build/$name" --parallel "$jobs"
     say "Running the tests ($name)"
-    ctest --test-dir "build/$name" --output-on-failure --parallel "$jobs" --label-exclude windows
+    # Twice as many tests as cores: many wait on processes they start (pr4ber,
+    # mpirun, Python) for part of their time, and on 2 cores the sanitizer
+    # build's tests took 211 s so against 257 s one to a core.
+    ctest --test-dir "build/$name" --output-on-failure --parallel "$((2 * jobs))" --label-exclude windows
     # The real windows wait on the scope's pace, each on a display of its
     # own: together, and alone, since other tests' load upsets their timing.
     say "Running the window tests ($name)"
