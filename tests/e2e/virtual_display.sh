@@ -35,7 +35,8 @@ stop_display() {
 alive() { kill -0 "$pid" 2>/dev/null; }
 
 stop_program() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    # The program's status after the kill (143) is no failure of the test.
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && { wait "$pid" 2>/dev/null || true; }
     pid=""
     return 0
 }
@@ -57,15 +58,21 @@ start_program() {
 }
 
 # exit_through_menu: File > Exit through the keyboard; sets exit_status to
-# the program's exit status, or to 255 if it does not end within 10 seconds.
+# the program's exit status, or to 255 if it does not end within 30 seconds.
 exit_through_menu() {
     # Focus can fail on a loaded machine: then the exit status below says
     # whether the keys arrived, rather than the test ending unexplained.
     xdotool windowfocus --sync "$window" || true
     xdotool key alt+f
-    sleep 0.4
+    # X only once the menu shows (the program's one other window, unless a
+    # test left another open): under the sanitizers on a loaded machine a
+    # fixed pause was not always enough.
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --class '^pr4scope$' 2>/dev/null | grep -qvx "$window" && break
+        sleep 0.1
+    done
     xdotool key x
-    for _ in $(seq 100); do alive || break; sleep 0.1; done
+    for _ in $(seq 300); do alive || break; sleep 0.1; done
     exit_status=255
     if alive; then
         stop_program
