@@ -64,6 +64,7 @@ exit_through_menu() {
     # whether the keys arrived, rather than the test ending unexplained.
     xdotool windowfocus --sync "$window" || true
     xdotool key alt+f
+    sleep 0.4  # a menu closed before may still be listed for a moment
     # X only once the menu shows (the program's one other window, unless a
     # test left another open): under the sanitizers on a loaded machine a
     # fixed pause was not always enough.
