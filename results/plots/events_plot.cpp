@@ -449,10 +449,7 @@ int DrawEventsPlot(QCustomPlot& plot, const SweepResult& result, std::size_t ind
     const std::optional<double>& chosen = s.Output.EventsSnrDb;
     if (chosen && *chosen != point.SnrDb)
         title += QString("; %1 dB did not run").arg(Text(Shortest(*chosen)));
-    QFont titleFont = plot.font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    titleFont.setBold(true);
-    plot.plotLayout()->addElement(0, 0, new QCPTextElement(&plot, title, titleFont));
+    AddTitle(plot, title);
 
     const std::vector<DetectorKind> kinds = ChosenDetectors(s.Engine);
     auto* spectra = new QCPLayoutGrid;

@@ -1,5 +1,7 @@
 #include "results/plots/plot_style.h"
 
+#include <stdexcept>
+
 QColor DetectorColour(DetectorKind kind) {
     switch (kind) {
     case DetectorKind::SlidingWindow: return QColor(31, 119, 180);
@@ -20,4 +22,30 @@ QCPScatterStyle::ScatterShape DetectorMarker(DetectorKind kind) {
     case DetectorKind::DdNpml: return QCPScatterStyle::ssTriangleInverted;
     }
     return QCPScatterStyle::ssDisc;
+}
+
+QCPTextElement* AddTitle(QCustomPlot& plot, const QString& title) {
+    plot.plotLayout()->insertRow(0);
+    QFont font = plot.font();
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font.setBold(true);
+    auto* element = new QCPTextElement(&plot, title, font);
+    plot.plotLayout()->addElement(0, 0, element);
+    return element;
+}
+
+void PutLegendBelow(QCustomPlot& plot, int row, int perRow) {
+    plot.axisRect()->insetLayout()->take(plot.legend);
+    plot.axisRect()->insetLayout()->simplify();
+    plot.legend->setWrap(perRow);
+    plot.legend->setFillOrder(QCPLegend::foColumnsFirst, true);
+    plot.legend->setBorderPen(Qt::NoPen);
+    plot.plotLayout()->addElement(row, 0, plot.legend);
+    plot.plotLayout()->setRowStretchFactor(row, 0.001);
+}
+
+void SavePlotPng(QCustomPlot& plot, const std::string& path, int width, int height) {
+    if (!plot.savePng(QString::fromStdString(path), width, height)) {
+        throw std::runtime_error("cannot draw the plot into " + path);
+    }
 }

@@ -274,12 +274,7 @@ public:
         if (result.Interrupted) title += " (last point incomplete)";
         auto* heading = qobject_cast<QCPTextElement*>(plot.plotLayout()->element(0, 0));
         if (heading == nullptr) {  // the first drawing into this plot
-            plot.plotLayout()->insertRow(0);
-            QFont titleFont = plot.font();
-            titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-            titleFont.setBold(true);
-            heading = new QCPTextElement(&plot, QString(), titleFont);
-            plot.plotLayout()->addElement(0, 0, heading);
+            heading = AddTitle(plot, QString());
 
             // The legend goes below the axes, where no curve can hide behind it.
             plot.axisRect()->insetLayout()->take(plot.legend);

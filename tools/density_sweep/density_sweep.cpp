@@ -25,6 +25,7 @@
 #include "channel/decision.h"
 #include "channel/equaliser.h"
 #include "results/format.h"
+#include "results/plots/plot_style.h"
 #include "results/plots/qt_plotter.h"
 #include "results/rules.h"
 
@@ -274,27 +275,24 @@ void DrawPlot(const SweepSettings& s, const std::vector<Row>& rows, const std::s
     plot.rescaleAxes(true);
     plot.xAxis->setRange(s.Densities.front() - 0.125, s.Densities.back() + 0.125);
     plot.yAxis->scaleRange(1.1, plot.yAxis->range().center());
-    // Top middle, where the curves leave room between their rise at both ends.
-    plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignHCenter);
-    plot.plotLayout()->insertRow(0);
-    QFont titleFont = plot.font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    titleFont.setBold(true);
-    plot.plotLayout()->addElement(
-        0, 0,
-        new QCPTextElement(&plot,
-                           s.Npml ? QString("SNR needed against density with noise prediction: Lorentzian channel, "
-                                            "%1-tap MMSE equaliser").arg(s.Taps)
-                           : s.Targets.empty()
-                               ? QString("SNR needed against density: Lorentzian channel, %1-tap MMSE equaliser to PR4")
-                                     .arg(s.Taps)
-                               : QString("SNR needed against density by target: Lorentzian channel, %1-tap MMSE "
-                                         "equaliser")
-                                     .arg(s.Taps),
-                           titleFont));
-    if (!plot.savePng(QString::fromStdString(path), 800, 600)) {
-        throw std::runtime_error("cannot draw the plot into " + path);
+    // A few curves leave room for the legend at the top middle, between
+    // their rise at both ends; the dozen of noise prediction would hide
+    // each other there, so their legend goes below the axes.
+    int height = 600;
+    if (s.Npml) {
+        PutLegendBelow(plot, 1, 3);
+        height = 760;
+    } else {
+        plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignHCenter);
     }
+    AddTitle(plot, s.Npml ? QString("SNR needed against density with noise prediction: Lorentzian channel, "
+                                    "%1-tap MMSE equaliser").arg(s.Taps)
+                   : s.Targets.empty()
+                       ? QString("SNR needed against density: Lorentzian channel, %1-tap MMSE equaliser to PR4")
+                             .arg(s.Taps)
+                       : QString("SNR needed against density by target: Lorentzian channel, %1-tap MMSE equaliser")
+                             .arg(s.Taps));
+    SavePlotPng(plot, path, 800, height);
 }
 
 }  // namespace

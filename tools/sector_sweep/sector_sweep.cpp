@@ -19,6 +19,7 @@
 #include "ber/theory/theory.h"
 #include "results/errors.h"
 #include "results/format.h"
+#include "results/plots/plot_style.h"
 #include "results/rules.h"
 
 #include <CLI/CLI.hpp>
@@ -132,25 +133,10 @@ void DrawPlot(const Sweep& s, const std::string& path) {
     plot.yAxis->setLabel("sectors failed or miscorrected; bit error rate");
     // The legend under the plot, three to a row: inside, it would hide the
     // curves, which fill the picture from corner to corner.
-    plot.axisRect()->insetLayout()->take(plot.legend);
-    plot.axisRect()->insetLayout()->simplify();
-    plot.legend->setWrap(3);
-    plot.legend->setFillOrder(QCPLegend::foColumnsFirst, true);
-    plot.plotLayout()->addElement(1, 0, plot.legend);
-    plot.plotLayout()->setRowStretchFactor(1, 0.001);
-    plot.plotLayout()->insertRow(0);
-    QFont titleFont = plot.font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    titleFont.setBold(true);
+    PutLegendBelow(plot, 1, 3);
     const QString code = s.Code == DataCode::Rll89 ? "rate-8/9 (0,4/4) code, " : "";
-    plot.plotLayout()->addElement(
-        0, 0,
-        new QCPTextElement(&plot,
-                           "4096-byte sectors, " + code + "4 interleaved RS codewords of 10-bit symbols: PR4 Viterbi",
-                           titleFont));
-    if (!plot.savePng(QString::fromStdString(path), 800, 600)) {
-        throw std::runtime_error("cannot draw the plot into " + path);
-    }
+    AddTitle(plot, "4096-byte sectors, " + code + "4 interleaved RS codewords of 10-bit symbols: PR4 Viterbi");
+    SavePlotPng(plot, path);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ber/theory/theory.h"
 #include "results/errors.h"
 #include "results/format.h"
+#include "results/plots/plot_style.h"
 #include "results/rules.h"
 #include "results/sweep_result.h"
 
@@ -144,19 +145,9 @@ void DrawPlot(const std::vector<Curve>& curves, double density, const std::strin
     plot.xAxis->setLabel("SNR (dB)");
     plot.yAxis->setLabel("Viterbi bit error rate");
     plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignLeft | Qt::AlignBottom);
-    plot.plotLayout()->insertRow(0);
-    QFont titleFont = plot.font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    titleFont.setBold(true);
-    plot.plotLayout()->addElement(
-        0, 0,
-        new QCPTextElement(&plot,
-                           QString("Targets on the Lorentzian channel at D = %1: filled counted, hollow importance sampled")
-                               .arg(density),
-                           titleFont));
-    if (!plot.savePng(QString::fromStdString(path), 800, 600)) {
-        throw std::runtime_error("cannot draw the plot into " + path);
-    }
+    AddTitle(plot,
+             QString("Targets on the Lorentzian channel at D = %1: filled counted, hollow importance sampled").arg(density));
+    SavePlotPng(plot, path);
 }
 
 }  // namespace
