@@ -12,7 +12,7 @@
 // --targets it measures the Viterbi detector of each target instead (its
 // equaliser designed toward it), beside the continuous-time bound:
 //
-//   density_sweep --densities 1.5:3.5:0.5 --targets pr4,epr4,e2pr4,gpr:5 --plot docs/density.png
+//   density_sweep --densities 1:4:0.5 --targets pr4,epr4,e2pr4,gpr:5 --plot docs/density.png
 //
 // With --npml it measures, for each of the targets (PR4 and EPR4 unless
 // told), the Viterbi detector and NPML of orders 2 and 4, and with --jitter
