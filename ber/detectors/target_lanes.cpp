@@ -120,154 +120,188 @@ void ChannelLoop(const TargetLattice& t, const std::uint32_t* precoded, int firs
     }
 }
 
-// The states' metrics and survivor words between two steps. With Wide the
-// survivors have 64 places, two words; else 32, the low word alone.
-template <typename V, int S, bool Wide>
-struct Paths {
-    typename V::Float metric[S];
-    typename V::Int low[S], high[S];
-};
-
-// A survivor word with `bit` (a lane's one place) set to d.
+// The comparison and selection of an add-compare-select. The metrics are
+// never negative (sums of squares, less the smallest once a word), and such
+// floats order as their bits do as integers: on AVX-512 the comparison and
+// the selection are integer operations, which the processor issues twice as
+// often as float ones, and leave the float units to the adds.
 template <typename V>
-inline typename V::Int Write(typename V::Int word, int d, typename V::Int bit, typename V::Int clear) {
-    return d ? V::Or(word, bit) : V::And(word, clear);
+inline typename V::Mask MetricLess(typename V::Float a, typename V::Float b) {
+    return V::LessF(a, b);
 }
+template <typename V>
+inline typename V::Float MetricSelect(typename V::Mask m, typename V::Float ifSet, typename V::Float ifClear) {
+    return V::SelectF(m, ifSet, ifClear);
+}
+#if defined(__x86_64__)
+template <>
+BER_AVX512_TARGET inline __mmask16 MetricLess<Avx512Lanes>(__m512 a, __m512 b) {
+    return _mm512_cmplt_epi32_mask(_mm512_castps_si512(a), _mm512_castps_si512(b));
+}
+template <>
+BER_AVX512_TARGET inline __m512 MetricSelect<Avx512Lanes>(__mmask16 m, __m512 ifSet, __m512 ifClear) {
+    return _mm512_castsi512_ps(_mm512_mask_blend_epi32(m, _mm512_castps_si512(ifClear), _mm512_castps_si512(ifSet)));
+}
+#endif
 
-// One step from the paths `from` to `to`, whose metrics it leaves less
-// their smallest; `best` gets the survivor words of the first state that
-// has it. High: the step writes its bit, `bit` (`clear` its complement),
-// into the survivors' high words.
-template <typename V, int S, bool Wide, bool High>
-inline void Step(const TargetLattice& t, const typename V::Float* distance, const Paths<V, S, Wide>& from,
-                 Paths<V, S, Wide>& to, typename V::Int bit, typename V::Int clear, typename V::Int (&best)[2]) {
-    using Int = typename V::Int;
+// One step from the metrics `from` to `to`; each state's branch is kept in
+// `branches`.
+template <typename V, int S>
+inline void Step(const TargetLattice& t, const typename V::Float* distance, const typename V::Float* from,
+                 typename V::Float* to, std::uint16_t* branches) {
     using Float = typename V::Float;
-#pragma GCC unroll 16
+#pragma GCC unroll 32
     for (int s = 0; s < S; ++s) {
         const int p0 = s >> 1, p1 = p0 + S / 2;
         const auto branch = static_cast<std::size_t>(2 * s);
-        const Float m0 = V::AddF(from.metric[p0], distance[t.LevelOf[branch]]);
-        const Float m1 = V::AddF(from.metric[p1], distance[t.LevelOf[branch + 1]]);
-        const auto one = V::LessF(m1, m0);
-        to.metric[s] = V::MinF(m1, m0);
-        Int low = V::Select(one, from.low[p1], from.low[p0]);
-        Int high = Wide ? V::Select(one, from.high[p1], from.high[p0]) : low;
-        Int& written = High ? high : low;
-        const int d0 = t.DataBit[branch], d1 = t.DataBit[branch + 1];
-        if (d0 == d1) {
-            written = Write<V>(written, d0, bit, clear);
-        } else {
-            written = V::Select(one, Write<V>(written, d1, bit, clear), Write<V>(written, d0, bit, clear));
-        }
-        to.low[s] = low;
-        if constexpr (Wide) to.high[s] = high;
+        const Float m0 = V::AddF(from[p0], distance[t.LevelOf[branch]]);
+        const Float m1 = V::AddF(from[p1], distance[t.LevelOf[branch + 1]]);
+        const auto one = MetricLess<V>(m1, m0);
+        to[s] = MetricSelect<V>(one, m1, m0);
+        branches[s] = static_cast<std::uint16_t>(V::Bits(one));
     }
-    // The smallest metric and the first state that has it, pairwise so that
-    // the metrics of the next step wait on few comparisons.
+}
+
+// The first state of the smallest metric in every lane, its metric taken
+// from all of them; pairwise, as a tree.
+template <typename V, int S>
+inline typename V::Int BestState(typename V::Float* metric) {
+    using Int = typename V::Int;
+    using Float = typename V::Float;
     constexpr int Half = S / 2;
     Float smallest[Half];
-    Int low[Half], high[Half];
+    Int state[Half];
 #pragma GCC unroll 16
     for (int s = 0; s < Half; ++s) {
-        const auto later = V::LessF(to.metric[2 * s + 1], to.metric[2 * s]);
-        smallest[s] = V::MinF(to.metric[2 * s + 1], to.metric[2 * s]);
-        low[s] = V::Select(later, to.low[2 * s + 1], to.low[2 * s]);
-        if constexpr (Wide) high[s] = V::Select(later, to.high[2 * s + 1], to.high[2 * s]);
+        const auto later = MetricLess<V>(metric[2 * s + 1], metric[2 * s]);
+        smallest[s] = MetricSelect<V>(later, metric[2 * s + 1], metric[2 * s]);
+        state[s] = V::Select(later, V::Splat(2 * s + 1), V::Splat(2 * s));
     }
 #pragma GCC unroll 8
     for (int width = 1; width < Half; width *= 2) {
 #pragma GCC unroll 8
         for (int s = 0; s < Half; s += 2 * width) {
-            const auto later = V::LessF(smallest[s + width], smallest[s]);
-            smallest[s] = V::MinF(smallest[s + width], smallest[s]);
-            low[s] = V::Select(later, low[s + width], low[s]);
-            if constexpr (Wide) high[s] = V::Select(later, high[s + width], high[s]);
+            const auto later = MetricLess<V>(smallest[s + width], smallest[s]);
+            smallest[s] = MetricSelect<V>(later, smallest[s + width], smallest[s]);
+            state[s] = V::Select(later, state[s + width], state[s]);
         }
     }
-#pragma GCC unroll 16
-    for (int s = 0; s < S; ++s) to.metric[s] = V::SubF(to.metric[s], smallest[0]);
-    best[0] = low[0];
-    if constexpr (Wide) best[1] = high[0];
+#pragma GCC unroll 32
+    for (int s = 0; s < S; ++s) metric[s] = V::SubF(metric[s], smallest[0]);
+    return state[0];
 }
 
-// 32 steps, the word of decisions they make, two at a time so that the
-// paths pass between two sets without a copy. High: this word's places are
-// those of the survivors' high words. `first` is the steps taken before,
-// modulo the survivors' places.
-template <typename V, int S, bool Wide, bool High>
-inline typename V::Int Word(const TargetLattice& t, const float* in, Paths<V, S, Wide>& p, int first, int delay) {
-    using Int = typename V::Int;
+#if defined(__x86_64__)
+// Each lane's state in a vector: a step's branches, 32 lanes' masks of 16
+// bits, are one register, from which a permute picks each lane's state's
+// mask.
+template <int S>
+BER_AVX512_TARGET inline __m512i TraceBackAvx512(const TargetLattice& t, const TargetViterbiState& state, __m512i best,
+                                           std::int64_t last, int delay) {
+    static_assert(sizeof(state.Branches[0]) == 64);
+    std::uint32_t taken[2] = {0, 0};  // the data bit of branch b into each state
+    for (int s = 0; s < S; ++s) {
+        for (int b = 0; b < 2; ++b) taken[b] |= std::uint32_t{t.DataBit[static_cast<std::size_t>(2 * s + b)]} << s;
+    }
+    const __m512i data0 = _mm512_set1_epi32(static_cast<std::int32_t>(taken[0]));
+    const __m512i data1 = _mm512_set1_epi32(static_cast<std::int32_t>(taken[1]));
+    const __m512i lane = _mm512_maskz_sllv_epi32(0xFFFF, _mm512_set1_epi32(1), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512i one = _mm512_set1_epi32(1), half = _mm512_set1_epi32(S / 2);
+    const std::int64_t first = last - WordBits + 1 - delay;
+    const std::int64_t stop = std::max<std::int64_t>(first, 0);
+    __m512i s = best, bits = _mm512_setzero_si512();
+    std::int64_t k = last;
+    for (; k >= std::max(first + WordBits, stop); --k) {
+        const __m512i row = _mm512_load_si512(state.Branches[k % TraceSteps]);
+        const __mmask16 b = _mm512_test_epi32_mask(_mm512_permutexvar_epi16(s, row), lane);
+        s = _mm512_maskz_srli_epi32(0xFFFF, s, 1);
+        s = _mm512_mask_or_epi32(s, b, s, half);
+    }
+    for (; k >= stop; --k) {
+        const __m512i row = _mm512_load_si512(state.Branches[k % TraceSteps]);
+        const __mmask16 b = _mm512_test_epi32_mask(_mm512_permutexvar_epi16(s, row), lane);
+        const __m512i data = _mm512_maskz_srlv_epi32(0xFFFF, _mm512_mask_blend_epi32(b, data0, data1), s);
+        bits = _mm512_mask_or_epi32(bits, _mm512_test_epi32_mask(data, one), bits,
+                                    _mm512_set1_epi32(static_cast<std::int32_t>(1u << (k - first))));
+        s = _mm512_maskz_srli_epi32(0xFFFF, s, 1);
+        s = _mm512_mask_or_epi32(s, b, s, half);
+    }
+    return bits;
+}
+#endif
+
+// Back from step `last` along the kept branches, from state `best` in each
+// lane: the data bits of steps last - 31 - delay ... last - delay, a word,
+// those before step 0 left 0. Lane by lane; AVX-512 has its own.
+template <typename V, int S>
+inline typename V::Int TraceBack(const TargetLattice& t, const TargetViterbiState& state, typename V::Int best,
+                                 std::int64_t last, int delay) {
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<V, Avx512Lanes>) {
+        return TraceBackAvx512<S>(t, state, best, last, delay);
+    } else
+#endif
+    {
+        constexpr int L = V::Lanes;
+        alignas(64) std::int32_t from[L], word[L];
+        V::Store(from, best);
+        const std::int64_t first = last - WordBits + 1 - delay;
+        for (int l = 0; l < L; ++l) {
+            int s = from[l];
+            std::uint32_t bits = 0;
+            for (std::int64_t k = last; k >= std::max<std::int64_t>(first, 0); --k) {
+                const int b = (state.Branches[k % TraceSteps][s] >> l) & 1;
+                if (k < first + WordBits) bits |= std::uint32_t{t.DataBit[static_cast<std::size_t>(2 * s + b)]} << (k - first);
+                s = (s >> 1) | (b * S / 2);
+            }
+            word[l] = static_cast<std::int32_t>(bits);
+        }
+        return V::Load(word);
+    }
+}
+template <typename V, int S>
+void TargetLoop(const TargetLattice& t, const float* samples, int steps, TargetViterbiState& state, int delay,
+                std::uint32_t* decisions) {
     using Float = typename V::Float;
     constexpr int L = V::Lanes;
-    constexpr int Places = Wide ? 64 : 32;
-    Int bits = V::Splat(0);
+    Float p[S], q[S];
+    for (int s = 0; s < S; ++s) p[s] = V::LoadF(state.Metric[s]);
     Float distance[2 * MaxTargetStates];
-    Paths<V, S, Wide> q;
-    Int best[2];
-    const auto step = [&](int j, const Paths<V, S, Wide>& from, Paths<V, S, Wide>& to) {
-        const Float y = V::LoadF(in + j * L);
+    const auto step = [&](const float* in, std::uint32_t k, const Float* from, Float* to) {
+        const Float y = V::LoadF(in);
         for (int u = 0; u < t.Levels; ++u) {
             const Float e = V::SubF(y, V::SplatF(t.Level[static_cast<std::size_t>(u)]));
             distance[u] = V::MulF(e, e);
         }
-        const Int bit = V::Splat(static_cast<std::int32_t>(1u << j));
-        Step<V, S, Wide, High>(t, distance, from, to, bit, V::Splat(static_cast<std::int32_t>(~(1u << j))), best);
-        const int place = (first + j - delay + Places) % Places;
-        const Int decided = Wide && place >= WordBits ? best[1] : best[0];
-        bits = V::OrWhere(bits, V::Test(decided, V::Splat(static_cast<std::int32_t>(1u << (place % WordBits)))),
-                          bit);
+        Step<V, S>(t, distance, from, to, state.Branches[k % TraceSteps]);
     };
-    for (int j = 0; j < WordBits; j += 2) {
-        step(j, p, q);
-        step(j + 1, q, p);
-    }
-    return bits;
-}
-
-template <typename V, int S, bool Wide>
-void TargetLoop(const TargetLattice& t, const float* samples, int steps, TargetViterbiState& state, int delay,
-                std::uint32_t* decisions) {
-    constexpr int L = V::Lanes;
-    constexpr int Places = Wide ? 64 : 32;
-    Paths<V, S, Wide> p;
-    for (int s = 0; s < S; ++s) {
-        p.metric[s] = V::LoadF(state.Metric[s]);
-        p.low[s] = V::Load(AsInts(state.Survivor[0][s]));
-        p.high[s] = V::Load(AsInts(state.Survivor[1][s]));
-    }
     for (int w = 0; w < steps / WordBits; ++w) {
-        const int first = static_cast<int>(state.Steps % Places);
         const float* in = samples + w * WordBits * L;
-        const auto bits = Wide && first >= WordBits ? Word<V, S, Wide, true>(t, in, p, first, delay)
-                                                    : Word<V, S, Wide, false>(t, in, p, first, delay);
-        V::Store(AsInts(decisions + w * L), bits);
+        // Two steps at a time, so that the metrics pass between two sets
+        // without a copy.
+        for (int j = 0; j < WordBits; j += 2) {
+            step(in + j * L, state.Steps + static_cast<std::uint32_t>(j), p, q);
+            step(in + (j + 1) * L, state.Steps + static_cast<std::uint32_t>(j + 1), q, p);
+        }
         state.Steps += WordBits;
+        const auto best = BestState<V, S>(p);
+        V::Store(AsInts(decisions + w * L),
+                 TraceBack<V, S>(t, state, best, static_cast<std::int64_t>(state.Steps) - 1, delay));
     }
-    for (int s = 0; s < S; ++s) {
-        V::StoreF(state.Metric[s], p.metric[s]);
-        V::Store(AsInts(state.Survivor[0][s]), p.low[s]);
-        V::Store(AsInts(state.Survivor[1][s]), p.high[s]);
-    }
+    for (int s = 0; s < S; ++s) V::StoreF(state.Metric[s], p[s]);
 }
 
-template <typename V, bool Wide>
+template <typename V>
 inline void TargetStates(const TargetLattice& t, const float* samples, int steps, TargetViterbiState& state,
                          int delay, std::uint32_t* decisions) {
     switch (t.States) {
-    case 2: return TargetLoop<V, 2, Wide>(t, samples, steps, state, delay, decisions);
-    case 4: return TargetLoop<V, 4, Wide>(t, samples, steps, state, delay, decisions);
-    case 8: return TargetLoop<V, 8, Wide>(t, samples, steps, state, delay, decisions);
-    case 16: return TargetLoop<V, 16, Wide>(t, samples, steps, state, delay, decisions);
-    default: return TargetLoop<V, 32, Wide>(t, samples, steps, state, delay, decisions);
+    case 2: return TargetLoop<V, 2>(t, samples, steps, state, delay, decisions);
+    case 4: return TargetLoop<V, 4>(t, samples, steps, state, delay, decisions);
+    case 8: return TargetLoop<V, 8>(t, samples, steps, state, delay, decisions);
+    case 16: return TargetLoop<V, 16>(t, samples, steps, state, delay, decisions);
+    default: return TargetLoop<V, 32>(t, samples, steps, state, delay, decisions);
     }
 }
-
-// Survivors of one word serve delays under 32 faster; those of two serve
-// every delay. Only the lanes the processors of today run (AVX2, AVX-512)
-// are built both ways, since each variant adds to the build's longest file.
-template <typename V>
-constexpr bool NarrowFor = V::Lanes >= 8 && !std::is_same_v<V, Portable>;
 
 #define BER_TARGET_KERNEL(Suffix, Target, V)                                                                 \
     Target __attribute__((flatten)) void PrecodeD##Suffix(const std::uint32_t* data, std::uint32_t* precoded,  \
@@ -282,10 +316,7 @@ constexpr bool NarrowFor = V::Lanes >= 8 && !std::is_same_v<V, Portable>;
     Target __attribute__((flatten)) void TargetViterbi##Suffix(const TargetLattice& t, const float* samples,   \
                                                                int steps, TargetViterbiState& state,         \
                                                                int delay, std::uint32_t* decisions) {        \
-        if constexpr (NarrowFor<V>) {                                                                        \
-            if (delay < WordBits) return TargetStates<V, false>(t, samples, steps, state, delay, decisions);  \
-        }                                                                                                    \
-        TargetStates<V, true>(t, samples, steps, state, delay, decisions);                                   \
+        TargetStates<V>(t, samples, steps, state, delay, decisions);                                         \
     }
 
 BER_TARGET_KERNEL(Portable, BER_NO_TARGET, Portable)
@@ -299,7 +330,7 @@ BER_TARGET_KERNEL(Avx512, BER_AVX512_TARGET, Avx512Lanes)
 
 void TargetViterbi(const TargetLattice& lattice, const float* samples, int steps, TargetViterbiState& state,
                    int delay, std::uint32_t* decisions, Simd simd) {
-    assert(steps % WordBits == 0 && delay >= 0 && delay < 2 * WordBits);
+    assert(steps % WordBits == 0 && delay >= 0 && delay + WordBits < TraceSteps);
     BER_DISPATCH(simd, TargetViterbi, lattice, samples, steps, state, delay, decisions);
 }
 
