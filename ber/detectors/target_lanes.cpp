@@ -1,6 +1,7 @@
 #include "ber/detectors/target_lanes.h"
 
 #include "ber/detectors/lane_kernels.h"
+#include "ber/detectors/target_viterbi.h"
 #include "ber/noise/lane_vectors.h"
 
 #include <algorithm>
@@ -191,74 +192,114 @@ inline typename V::Int BestState(typename V::Float* metric) {
     return state[0];
 }
 
-#if defined(__x86_64__)
-// Each lane's state in a vector: a step's branches, 32 lanes' masks of 16
-// bits, are one register, from which a permute picks each lane's state's
-// mask.
-template <int S>
-BER_AVX512_TARGET inline __m512i TraceBackAvx512(const TargetLattice& t, const TargetViterbiState& state, __m512i best,
-                                           std::int64_t last, int delay) {
-    static_assert(sizeof(state.Branches[0]) == 64);
-    std::uint32_t taken[2] = {0, 0};  // the data bit of branch b into each state
-    for (int s = 0; s < S; ++s) {
-        for (int b = 0; b < 2; ++b) taken[b] |= std::uint32_t{t.DataBit[static_cast<std::size_t>(2 * s + b)]} << s;
-    }
-    const __m512i data0 = _mm512_set1_epi32(static_cast<std::int32_t>(taken[0]));
-    const __m512i data1 = _mm512_set1_epi32(static_cast<std::int32_t>(taken[1]));
-    const __m512i lane = _mm512_maskz_sllv_epi32(0xFFFF, _mm512_set1_epi32(1), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    const __m512i one = _mm512_set1_epi32(1), half = _mm512_set1_epi32(S / 2);
-    const std::int64_t first = last - WordBits + 1 - delay;
-    const std::int64_t stop = std::max<std::int64_t>(first, 0);
-    __m512i s = best, bits = _mm512_setzero_si512();
-    std::int64_t k = last;
-    for (; k >= std::max(first + WordBits, stop); --k) {
-        const __m512i row = _mm512_load_si512(state.Branches[k % TraceSteps]);
-        const __mmask16 b = _mm512_test_epi32_mask(_mm512_permutexvar_epi16(s, row), lane);
-        s = _mm512_maskz_srli_epi32(0xFFFF, s, 1);
-        s = _mm512_mask_or_epi32(s, b, s, half);
-    }
-    for (; k >= stop; --k) {
-        const __m512i row = _mm512_load_si512(state.Branches[k % TraceSteps]);
-        const __mmask16 b = _mm512_test_epi32_mask(_mm512_permutexvar_epi16(s, row), lane);
-        const __m512i data = _mm512_maskz_srlv_epi32(0xFFFF, _mm512_mask_blend_epi32(b, data0, data1), s);
-        bits = _mm512_mask_or_epi32(bits, _mm512_test_epi32_mask(data, one), bits,
-                                    _mm512_set1_epi32(static_cast<std::int32_t>(1u << (k - first))));
-        s = _mm512_maskz_srli_epi32(0xFFFF, s, 1);
-        s = _mm512_mask_or_epi32(s, b, s, half);
-    }
-    return bits;
-}
-#endif
-
-// Back from step `last` along the kept branches, from state `best` in each
-// lane: the data bits of steps last - 31 - delay ... last - delay, a word,
-// those before step 0 left 0. Lane by lane; AVX-512 has its own.
+// The trace back of a word: back from its last step along the kept
+// branches, from the best state in each lane, to the data bits of steps
+// last - 31 - delay ... last - delay, those before step 0 left 0. It waits
+// on nothing that the next word's steps write, so it may run a few steps at
+// a time between them (Advance), where the processor overlaps its chain of
+// dependent look-ups with their adds. Lane by lane all at once in Finish,
+// but on AVX-512.
 template <typename V, int S>
-inline typename V::Int TraceBack(const TargetLattice& t, const TargetViterbiState& state, typename V::Int best,
-                                 std::int64_t last, int delay) {
-#if defined(__x86_64__)
-    if constexpr (std::is_same_v<V, Avx512Lanes>) {
-        return TraceBackAvx512<S>(t, state, best, last, delay);
-    } else
-#endif
-    {
+class Tracer {
+public:
+    using Int = typename V::Int;
+    Tracer(const TargetLattice& t, const TargetViterbiState& state, int delay) : t_(t), state_(state), delay_(delay) {}
+    void Begin(Int best, std::int64_t last) {
+        V::Store(from_, best);
+        last_ = last;
+    }
+    void Advance(int) {}
+    Int Finish() {
         constexpr int L = V::Lanes;
-        alignas(64) std::int32_t from[L], word[L];
-        V::Store(from, best);
-        const std::int64_t first = last - WordBits + 1 - delay;
+        alignas(64) std::int32_t word[L];
+        const std::int64_t first = last_ - WordBits + 1 - delay_;
         for (int l = 0; l < L; ++l) {
-            int s = from[l];
+            int s = from_[l];
             std::uint32_t bits = 0;
-            for (std::int64_t k = last; k >= std::max<std::int64_t>(first, 0); --k) {
-                const int b = (state.Branches[k % TraceSteps][s] >> l) & 1;
-                if (k < first + WordBits) bits |= std::uint32_t{t.DataBit[static_cast<std::size_t>(2 * s + b)]} << (k - first);
+            for (std::int64_t k = last_; k >= std::max<std::int64_t>(first, 0); --k) {
+                const int b = (state_.Branches[k % TraceSteps][s] >> l) & 1;
+                if (k < first + WordBits) {
+                    bits |= std::uint32_t{t_.DataBit[static_cast<std::size_t>(2 * s + b)]} << (k - first);
+                }
                 s = (s >> 1) | (b * S / 2);
             }
             word[l] = static_cast<std::int32_t>(bits);
         }
         return V::Load(word);
     }
-}
+
+private:
+    const TargetLattice& t_;
+    const TargetViterbiState& state_;
+    int delay_;
+    alignas(64) std::int32_t from_[V::Lanes];
+    std::int64_t last_ = 0;
+};
+
+#if defined(__x86_64__)
+// Each lane's state in a vector: a step's branches, 32 lanes' masks of 16
+// bits, are one register, from which a permute picks each lane's state's
+// mask.
+template <int S>
+class Tracer<Avx512Lanes, S> {
+public:
+    BER_AVX512_TARGET Tracer(const TargetLattice& t, const TargetViterbiState& state, int delay)
+        : state_(state), delay_(delay), s_(_mm512_setzero_si512()), after_(s_), bits_(s_) {
+        static_assert(sizeof(state.Branches[0]) == 64);
+        std::uint32_t taken[2] = {0, 0};  // the data bit of branch b into each state
+        for (int s = 0; s < S; ++s) {
+            for (int b = 0; b < 2; ++b) taken[b] |= std::uint32_t{t.DataBit[static_cast<std::size_t>(2 * s + b)]} << s;
+        }
+        data0_ = _mm512_set1_epi32(static_cast<std::int32_t>(taken[0]));
+        data1_ = _mm512_set1_epi32(static_cast<std::int32_t>(taken[1]));
+        lane_ = _mm512_maskz_sllv_epi32(0xFFFF, _mm512_set1_epi32(1),
+                                        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    }
+    BER_AVX512_TARGET void Begin(__m512i best, std::int64_t last) {
+        s_ = best;
+        bits_ = _mm512_setzero_si512();
+        k_ = last;
+        first_ = last - WordBits + 1 - delay_;
+        stop_ = std::max<std::int64_t>(first_, 0);
+    }
+    BER_AVX512_TARGET void Advance(int steps) {
+        const std::int64_t end = std::max(k_ - steps, stop_ - 1);
+        for (; k_ > end && k_ >= first_ + WordBits; --k_) Back(state_.Branches[k_ % TraceSteps]);
+        for (; k_ > end; --k_) {
+            const __mmask16 b = Back(state_.Branches[k_ % TraceSteps]);
+            bits_ = _mm512_mask_or_epi32(bits_, Decided(b), bits_,
+                                         _mm512_set1_epi32(static_cast<std::int32_t>(1u << (k_ - first_))));
+        }
+    }
+    BER_AVX512_TARGET __m512i Finish() {
+        Advance(WordBits + TargetViterbiDetector::MaxDelay);
+        return bits_;
+    }
+
+private:
+    // A step back: the branch each lane's state came by, and the state
+    // before it. The data bit is read from the state after (Decided)
+    // before the step: it is the branch's.
+    BER_AVX512_TARGET __mmask16 Back(const std::uint16_t* row) {
+        const __mmask16 b = _mm512_test_epi32_mask(_mm512_permutexvar_epi16(s_, _mm512_load_si512(row)), lane_);
+        after_ = s_;
+        const __m512i s = _mm512_maskz_srli_epi32(0xFFFF, s_, 1);
+        s_ = _mm512_mask_or_epi32(s, b, s, _mm512_set1_epi32(S / 2));
+        return b;
+    }
+    BER_AVX512_TARGET __mmask16 Decided(__mmask16 b) const {
+        const __m512i data = _mm512_maskz_srlv_epi32(0xFFFF, _mm512_mask_blend_epi32(b, data0_, data1_), after_);
+        return _mm512_test_epi32_mask(data, _mm512_set1_epi32(1));
+    }
+
+    const TargetViterbiState& state_;
+    int delay_;
+    __m512i s_, after_, bits_;
+    __m512i data0_, data1_, lane_;
+    std::int64_t k_ = 0, first_ = 0, stop_ = 0;
+};
+#endif
+
 template <typename V, int S>
 void TargetLoop(const TargetLattice& t, const float* samples, int steps, TargetViterbiState& state, int delay,
                 std::uint32_t* decisions) {
@@ -275,6 +316,12 @@ void TargetLoop(const TargetLattice& t, const float* samples, int steps, TargetV
         }
         Step<V, S>(t, distance, from, to, state.Branches[k % TraceSteps]);
     };
+    // Each word's trace back runs during the next word's steps, a share of
+    // it after each pair of them; the kept branches of the steps it reads
+    // (at most 31 + 63 back) are not yet written over by then.
+    static_assert(2 * WordBits + TargetViterbiDetector::MaxDelay < TraceSteps);
+    constexpr int Share = (WordBits + TargetViterbiDetector::MaxDelay + WordBits / 2) / (WordBits / 2);
+    Tracer<V, S> tracer(t, state, delay);
     for (int w = 0; w < steps / WordBits; ++w) {
         const float* in = samples + w * WordBits * L;
         // Two steps at a time, so that the metrics pass between two sets
@@ -282,12 +329,13 @@ void TargetLoop(const TargetLattice& t, const float* samples, int steps, TargetV
         for (int j = 0; j < WordBits; j += 2) {
             step(in + j * L, state.Steps + static_cast<std::uint32_t>(j), p, q);
             step(in + (j + 1) * L, state.Steps + static_cast<std::uint32_t>(j + 1), q, p);
+            if (w > 0) tracer.Advance(Share);
         }
+        if (w > 0) V::Store(AsInts(decisions + (w - 1) * L), tracer.Finish());
         state.Steps += WordBits;
-        const auto best = BestState<V, S>(p);
-        V::Store(AsInts(decisions + w * L),
-                 TraceBack<V, S>(t, state, best, static_cast<std::int64_t>(state.Steps) - 1, delay));
+        tracer.Begin(BestState<V, S>(p), static_cast<std::int64_t>(state.Steps) - 1);
     }
+    V::Store(AsInts(decisions + (steps / WordBits - 1) * L), tracer.Finish());
     for (int s = 0; s < S; ++s) V::StoreF(state.Metric[s], p[s]);
 }
 
