@@ -5,6 +5,7 @@
 #include "ber/noise/lane_vectors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <stdexcept>
 #include <type_traits>
@@ -252,8 +253,13 @@ public:
         }
         data0_ = _mm512_set1_epi32(static_cast<std::int32_t>(taken[0]));
         data1_ = _mm512_set1_epi32(static_cast<std::int32_t>(taken[1]));
-        lane_ = _mm512_maskz_sllv_epi32(0xFFFF, _mm512_set1_epi32(1),
-                                        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        // Lane l's bit, at place l, goes to place m - 1.
+        constexpr int M = std::countr_zero(unsigned{S}) - 1;
+        toLeaving_ = _mm512_and_si512(
+            _mm512_sub_epi32(_mm512_set1_epi32(M + 32),
+                             _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)),
+            _mm512_set1_epi32(31));
+        leaving_ = _mm512_set1_epi32(S / 2);
     }
     BER_AVX512_TARGET void Begin(__m512i best, std::int64_t last) {
         s_ = best;
@@ -278,14 +284,15 @@ public:
 
 private:
     // A step back: the branch each lane's state came by, and the state
-    // before it. The data bit is read from the state after (Decided)
-    // before the step: it is the branch's.
+    // before it. The branch's bit is rotated from the lane's place to that
+    // of the state's leaving bit, so that the chain from one look-up to the
+    // next is a permute, a rotate and one logic operation. The data bit is
+    // read from the state after (Decided): it is the branch's.
     BER_AVX512_TARGET __mmask16 Back(const std::uint16_t* row) {
-        const __mmask16 b = _mm512_test_epi32_mask(_mm512_permutexvar_epi16(s_, _mm512_load_si512(row)), lane_);
+        const __m512i taken = _mm512_maskz_rolv_epi32(0xFFFF, _mm512_permutexvar_epi16(s_, _mm512_load_si512(row)), toLeaving_);
         after_ = s_;
-        const __m512i s = _mm512_maskz_srli_epi32(0xFFFF, s_, 1);
-        s_ = _mm512_mask_or_epi32(s, b, s, _mm512_set1_epi32(S / 2));
-        return b;
+        s_ = _mm512_ternarylogic_epi32(_mm512_maskz_srli_epi32(0xFFFF, s_, 1), taken, leaving_, 0xF8);  // a | (b & c)
+        return _mm512_test_epi32_mask(taken, leaving_);
     }
     BER_AVX512_TARGET __mmask16 Decided(__mmask16 b) const {
         const __m512i data = _mm512_maskz_srlv_epi32(0xFFFF, _mm512_mask_blend_epi32(b, data0_, data1_), after_);
@@ -295,7 +302,7 @@ private:
     const TargetViterbiState& state_;
     int delay_;
     __m512i s_, after_, bits_;
-    __m512i data0_, data1_, lane_;
+    __m512i data0_, data1_, toLeaving_, leaving_;
     std::int64_t k_ = 0, first_ = 0, stop_ = 0;
 };
 #endif
