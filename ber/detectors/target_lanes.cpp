@@ -146,9 +146,57 @@ BER_AVX512_TARGET inline __m512 MetricSelect<Avx512Lanes>(__mmask16 m, __m512 if
 }
 #endif
 
+// Which of the step's distances each branch reads: the lattice's LevelOf
+// read as the step runs, or known when the kernel is built, so that the
+// distances stay in registers and a branch costs no look-up: EPR4's and
+// E2PR4's trellises, on AVX-512. (A designed target's branches each have a
+// level of their own, 64 for six taps: too many distances for registers.)
+struct RuntimeLevels {};
+template <int S>
+struct KnownLevels {
+    int Levels = 0;
+    std::array<std::uint8_t, 2 * S> Of{};
+};
+// As TargetLattice groups a trellis's levels (trellis.cpp makes them), for
+// whole-number taps, whose levels compare exactly.
+template <int S, std::size_t N>
+constexpr KnownLevels<S> LevelsOfTaps(const int (&taps)[N]) {
+    constexpr int M = static_cast<int>(N) - 1;
+    static_assert(S == 1 << M);
+    KnownLevels<S> k;
+    int level[2 * S] = {};
+    for (int branch = 0; branch < 2 * S; ++branch) {
+        const int s = branch / 2, from = (s >> 1) | ((branch & 1) << (M - 1));
+        int sum = taps[0] * (2 * (s & 1) - 1);
+        for (int j = 1; j <= M; ++j) sum += taps[j] * (2 * ((from >> (j - 1)) & 1) - 1);
+        int u = 0;
+        while (u < k.Levels && level[u] != sum) ++u;
+        if (u == k.Levels) level[k.Levels++] = sum;
+        k.Of[static_cast<std::size_t>(branch)] = static_cast<std::uint8_t>(u);
+    }
+    return k;
+}
+constexpr int Epr4Taps[] = {1, 1, -1, -1};
+constexpr int E2pr4Taps[] = {1, 2, 0, -2, -1};
+template <int S, const KnownLevels<S>& K>
+struct Known {
+    static constexpr const KnownLevels<S>& Map = K;
+};
+constexpr KnownLevels<8> Epr4Levels = LevelsOfTaps<8>(Epr4Taps);
+constexpr KnownLevels<16> E2pr4Levels = LevelsOfTaps<16>(E2pr4Taps);
+
+template <typename Map>
+constexpr bool IsKnown = !std::is_same_v<Map, RuntimeLevels>;
+
+template <int S>
+bool Matches(const TargetLattice& t, const KnownLevels<S>& k) {
+    return t.States == S && t.Levels == k.Levels &&
+           std::equal(k.Of.begin(), k.Of.end(), t.LevelOf.begin());
+}
+
 // One step from the metrics `from` to `to`; each state's branch is kept in
 // `branches`.
-template <typename V, int S>
+template <typename V, int S, typename Map>
 inline void Step(const TargetLattice& t, const typename V::Float* distance, const typename V::Float* from,
                  typename V::Float* to, std::uint16_t* branches) {
     using Float = typename V::Float;
@@ -156,8 +204,15 @@ inline void Step(const TargetLattice& t, const typename V::Float* distance, cons
     for (int s = 0; s < S; ++s) {
         const int p0 = s >> 1, p1 = p0 + S / 2;
         const auto branch = static_cast<std::size_t>(2 * s);
-        const Float m0 = V::AddF(from[p0], distance[t.LevelOf[branch]]);
-        const Float m1 = V::AddF(from[p1], distance[t.LevelOf[branch + 1]]);
+        const auto level = [&](std::size_t b) {
+            if constexpr (IsKnown<Map>) {
+                return Map::Map.Of[b];
+            } else {
+                return t.LevelOf[b];
+            }
+        };
+        const Float m0 = V::AddF(from[p0], distance[level(branch)]);
+        const Float m1 = V::AddF(from[p1], distance[level(branch + 1)]);
         const auto one = MetricLess<V>(m1, m0);
         to[s] = MetricSelect<V>(one, m1, m0);
         branches[s] = static_cast<std::uint16_t>(V::Bits(one));
@@ -307,7 +362,7 @@ private:
 };
 #endif
 
-template <typename V, int S>
+template <typename V, int S, typename Map = RuntimeLevels>
 void TargetLoop(const TargetLattice& t, const float* samples, int steps, TargetViterbiState& state, int delay,
                 std::uint32_t* decisions) {
     using Float = typename V::Float;
@@ -317,11 +372,14 @@ void TargetLoop(const TargetLattice& t, const float* samples, int steps, TargetV
     Float distance[2 * MaxTargetStates];
     const auto step = [&](const float* in, std::uint32_t k, const Float* from, Float* to) {
         const Float y = V::LoadF(in);
-        for (int u = 0; u < t.Levels; ++u) {
+        int levels = t.Levels;
+        if constexpr (IsKnown<Map>) levels = Map::Map.Levels;
+#pragma GCC unroll 64
+        for (int u = 0; u < levels; ++u) {
             const Float e = V::SubF(y, V::SplatF(t.Level[static_cast<std::size_t>(u)]));
             distance[u] = V::MulF(e, e);
         }
-        Step<V, S>(t, distance, from, to, state.Branches[k % TraceSteps]);
+        Step<V, S, Map>(t, distance, from, to, state.Branches[k % TraceSteps]);
     };
     // Each word's trace back runs during the next word's steps, a share of
     // it after each pair of them; the kept branches of the steps it reads
@@ -349,6 +407,10 @@ void TargetLoop(const TargetLattice& t, const float* samples, int steps, TargetV
 template <typename V>
 inline void TargetStates(const TargetLattice& t, const float* samples, int steps, TargetViterbiState& state,
                          int delay, std::uint32_t* decisions) {
+    if constexpr (std::is_same_v<V, Avx512Lanes>) {
+        if (Matches(t, Epr4Levels)) return TargetLoop<V, 8, Known<8, Epr4Levels>>(t, samples, steps, state, delay, decisions);
+        if (Matches(t, E2pr4Levels)) return TargetLoop<V, 16, Known<16, E2pr4Levels>>(t, samples, steps, state, delay, decisions);
+    }
     switch (t.States) {
     case 2: return TargetLoop<V, 2>(t, samples, steps, state, delay, decisions);
     case 4: return TargetLoop<V, 4>(t, samples, steps, state, delay, decisions);
