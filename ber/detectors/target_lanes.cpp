@@ -149,9 +149,11 @@ BER_AVX512_TARGET inline __m512 MetricSelect<Avx512Lanes>(__mmask16 m, __m512 if
 // Which of the step's distances each branch reads: the lattice's LevelOf
 // read as the step runs, or known when the kernel is built, so that the
 // distances stay in registers and a branch costs no look-up: EPR4's and
-// E2PR4's trellises, on AVX-512. (A designed target's branches each have a
-// level of their own, 64 for six taps: too many distances for registers.)
+// E2PR4's trellises, on AVX-512. A designed target's branches each have a
+// level of their own as a rule, 64 for six taps: too many distances to keep,
+// so with OwnLevels each branch's distance is made where the branch reads it.
 struct RuntimeLevels {};
+struct OwnLevels {};
 template <int S>
 struct KnownLevels {
     int Levels = 0;
@@ -186,7 +188,15 @@ constexpr KnownLevels<8> Epr4Levels = LevelsOfTaps<8>(Epr4Taps);
 constexpr KnownLevels<16> E2pr4Levels = LevelsOfTaps<16>(E2pr4Taps);
 
 template <typename Map>
-constexpr bool IsKnown = !std::is_same_v<Map, RuntimeLevels>;
+constexpr bool IsKnown = !std::is_same_v<Map, RuntimeLevels> && !std::is_same_v<Map, OwnLevels>;
+
+bool OwnLevelsOf(const TargetLattice& t) {
+    if (t.Levels != 2 * t.States) return false;
+    for (int branch = 0; branch < 2 * t.States; ++branch) {
+        if (t.LevelOf[static_cast<std::size_t>(branch)] != branch) return false;
+    }
+    return true;
+}
 
 template <int S>
 bool Matches(const TargetLattice& t, const KnownLevels<S>& k) {
@@ -197,8 +207,8 @@ bool Matches(const TargetLattice& t, const KnownLevels<S>& k) {
 // One step from the metrics `from` to `to`; each state's branch is kept in
 // `branches`.
 template <typename V, int S, typename Map>
-inline void Step(const TargetLattice& t, const typename V::Float* distance, const typename V::Float* from,
-                 typename V::Float* to, std::uint16_t* branches) {
+inline void Step(const TargetLattice& t, typename V::Float y, const typename V::Float* distance,
+                 const typename V::Float* from, typename V::Float* to, std::uint16_t* branches) {
     using Float = typename V::Float;
 #pragma GCC unroll 32
     for (int s = 0; s < S; ++s) {
@@ -211,8 +221,16 @@ inline void Step(const TargetLattice& t, const typename V::Float* distance, cons
                 return t.LevelOf[b];
             }
         };
-        const Float m0 = V::AddF(from[p0], distance[level(branch)]);
-        const Float m1 = V::AddF(from[p1], distance[level(branch + 1)]);
+        const auto at = [&](std::size_t b) {
+            if constexpr (std::is_same_v<Map, OwnLevels>) {
+                const Float e = V::SubF(y, V::SplatF(t.Level[b]));
+                return V::MulF(e, e);
+            } else {
+                return distance[level(b)];
+            }
+        };
+        const Float m0 = V::AddF(from[p0], at(branch));
+        const Float m1 = V::AddF(from[p1], at(branch + 1));
         const auto one = MetricLess<V>(m1, m0);
         to[s] = MetricSelect<V>(one, m1, m0);
         branches[s] = static_cast<std::uint16_t>(V::Bits(one));
@@ -374,12 +392,13 @@ void TargetLoop(const TargetLattice& t, const float* samples, int steps, TargetV
         const Float y = V::LoadF(in);
         int levels = t.Levels;
         if constexpr (IsKnown<Map>) levels = Map::Map.Levels;
+        if constexpr (std::is_same_v<Map, OwnLevels>) levels = 0;
 #pragma GCC unroll 64
         for (int u = 0; u < levels; ++u) {
             const Float e = V::SubF(y, V::SplatF(t.Level[static_cast<std::size_t>(u)]));
             distance[u] = V::MulF(e, e);
         }
-        Step<V, S, Map>(t, distance, from, to, state.Branches[k % TraceSteps]);
+        Step<V, S, Map>(t, y, distance, from, to, state.Branches[k % TraceSteps]);
     };
     // Each word's trace back runs during the next word's steps, a share of
     // it after each pair of them; the kept branches of the steps it reads
@@ -410,6 +429,7 @@ inline void TargetStates(const TargetLattice& t, const float* samples, int steps
     if constexpr (std::is_same_v<V, Avx512Lanes>) {
         if (Matches(t, Epr4Levels)) return TargetLoop<V, 8, Known<8, Epr4Levels>>(t, samples, steps, state, delay, decisions);
         if (Matches(t, E2pr4Levels)) return TargetLoop<V, 16, Known<16, E2pr4Levels>>(t, samples, steps, state, delay, decisions);
+        if (t.States == 32 && OwnLevelsOf(t)) return TargetLoop<V, 32, OwnLevels>(t, samples, steps, state, delay, decisions);
     }
     switch (t.States) {
     case 2: return TargetLoop<V, 2>(t, samples, steps, state, delay, decisions);
