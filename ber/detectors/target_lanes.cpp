@@ -318,7 +318,7 @@ template <int S>
 class Tracer<Avx512Lanes, S> {
 public:
     BER_AVX512_TARGET Tracer(const TargetLattice& t, const TargetViterbiState& state, int delay)
-        : state_(state), delay_(delay), s_(_mm512_setzero_si512()), after_(s_), bits_(s_) {
+        : state_(state), delay_(delay), s_(_mm512_setzero_si512()), bits_(s_), one_(_mm512_set1_epi32(1)) {
         static_assert(sizeof(state.Branches[0]) == 64);
         std::uint32_t taken[2] = {0, 0};  // the data bit of branch b into each state
         for (int s = 0; s < S; ++s) {
@@ -326,6 +326,7 @@ public:
         }
         data0_ = _mm512_set1_epi32(static_cast<std::int32_t>(taken[0]));
         data1_ = _mm512_set1_epi32(static_cast<std::int32_t>(taken[1]));
+        either_ = taken[0] == taken[1];
         // Lane l's bit, at place l, goes to place m - 1.
         constexpr int M = std::countr_zero(unsigned{S}) - 1;
         toLeaving_ = _mm512_and_si512(
@@ -344,38 +345,41 @@ public:
     BER_AVX512_TARGET void Advance(int steps) {
         const std::int64_t end = std::max(k_ - steps, stop_ - 1);
         for (; k_ > end && k_ >= first_ + WordBits; --k_) Back(state_.Branches[k_ % TraceSteps]);
+        // The word's bits come latest first: each shifts the earlier ones up
+        // a place.
         for (; k_ > end; --k_) {
-            const __mmask16 b = Back(state_.Branches[k_ % TraceSteps]);
-            bits_ = _mm512_mask_or_epi32(bits_, Decided(b), bits_,
-                                         _mm512_set1_epi32(static_cast<std::int32_t>(1u << (k_ - first_))));
+            const __m512i after = s_;
+            const __m512i taken = Back(state_.Branches[k_ % TraceSteps]);
+            const __m512i data =
+                either_ ? data0_
+                        : _mm512_mask_mov_epi32(data0_, _mm512_test_epi32_mask(taken, leaving_), data1_);
+            bits_ = _mm512_ternarylogic_epi32(_mm512_maskz_slli_epi32(0xFFFF, bits_, 1),
+                                              _mm512_maskz_srlv_epi32(0xFFFF, data, after), one_, 0xF8);
         }
     }
     BER_AVX512_TARGET __m512i Finish() {
         Advance(WordBits + TargetViterbiDetector::MaxDelay);
-        return bits_;
+        // Places of steps before the first, where the trace stopped, are 0.
+        return _mm512_maskz_sll_epi32(0xFFFF, bits_, _mm_cvtsi64_si128(stop_ - first_));
     }
 
 private:
-    // A step back: the branch each lane's state came by, and the state
-    // before it. The branch's bit is rotated from the lane's place to that
-    // of the state's leaving bit, so that the chain from one look-up to the
-    // next is a permute, a rotate and one logic operation. The data bit is
-    // read from the state after (Decided): it is the branch's.
-    BER_AVX512_TARGET __mmask16 Back(const std::uint16_t* row) {
-        const __m512i taken = _mm512_maskz_rolv_epi32(0xFFFF, _mm512_permutexvar_epi16(s_, _mm512_load_si512(row)), toLeaving_);
-        after_ = s_;
+    // A step back: the branch each lane's state came by, as the bit at the
+    // place of the state's leaving bit, and the state before it. The bit is
+    // rotated there from the lane's place, so that the chain from one
+    // look-up to the next is a permute, a rotate and one logic operation.
+    BER_AVX512_TARGET __m512i Back(const std::uint16_t* row) {
+        const __m512i taken =
+            _mm512_maskz_rolv_epi32(0xFFFF, _mm512_permutexvar_epi16(s_, _mm512_load_si512(row)), toLeaving_);
         s_ = _mm512_ternarylogic_epi32(_mm512_maskz_srli_epi32(0xFFFF, s_, 1), taken, leaving_, 0xF8);  // a | (b & c)
-        return _mm512_test_epi32_mask(taken, leaving_);
-    }
-    BER_AVX512_TARGET __mmask16 Decided(__mmask16 b) const {
-        const __m512i data = _mm512_maskz_srlv_epi32(0xFFFF, _mm512_mask_blend_epi32(b, data0_, data1_), after_);
-        return _mm512_test_epi32_mask(data, _mm512_set1_epi32(1));
+        return taken;
     }
 
     const TargetViterbiState& state_;
     int delay_;
-    __m512i s_, after_, bits_;
-    __m512i data0_, data1_, toLeaving_, leaving_;
+    __m512i s_, bits_;
+    __m512i data0_, data1_, toLeaving_, leaving_, one_;
+    bool either_;  // both branches into a state decide the same bit
     std::int64_t k_ = 0, first_ = 0, stop_ = 0;
 };
 #endif
