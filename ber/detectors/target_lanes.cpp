@@ -204,6 +204,21 @@ bool Matches(const TargetLattice& t, const KnownLevels<S>& k) {
            std::equal(k.Of.begin(), k.Of.end(), t.LevelOf.begin());
 }
 
+// A step's comparisons in every lane, kept as a bit a lane. On AVX-512 a
+// mask register stored as it is: left to itself, the compiler gathers a
+// step's masks into a vector, a word at a time through a general register,
+// which costs more than the stores.
+template <typename V>
+inline void KeepBranches(std::uint16_t* at, typename V::Mask m) {
+    *at = static_cast<std::uint16_t>(V::Bits(m));
+}
+#if defined(__x86_64__)
+template <>
+BER_AVX512_TARGET inline void KeepBranches<Avx512Lanes>(std::uint16_t* at, __mmask16 m) {
+    asm("kmovw %1, %0" : "=m"(*at) : "k"(m));
+}
+#endif
+
 // One step from the metrics `from` to `to`; each state's branch is kept in
 // `branches`.
 template <typename V, int S, typename Map>
@@ -233,7 +248,7 @@ inline void Step(const TargetLattice& t, typename V::Float y, const typename V::
         const Float m1 = V::AddF(from[p1], at(branch + 1));
         const auto one = MetricLess<V>(m1, m0);
         to[s] = MetricSelect<V>(one, m1, m0);
-        branches[s] = static_cast<std::uint16_t>(V::Bits(one));
+        KeepBranches<V>(branches + s, one);
     }
 }
 
