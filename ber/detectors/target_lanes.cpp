@@ -25,6 +25,7 @@ TargetLattice::TargetLattice(const Target& target) : Memory(target.Memory()), Pr
         while (u < Levels && Level[static_cast<std::size_t>(u)] != level) ++u;
         if (u == Levels) Level[static_cast<std::size_t>(Levels++)] = level;
         LevelOf[static_cast<std::size_t>(branch)] = static_cast<std::uint8_t>(u);
+        BranchLevel[static_cast<std::size_t>(branch)] = level;
         DataBit[static_cast<std::size_t>(branch)] = trellis.DataBit[static_cast<std::size_t>(branch)];
     }
     for (int bits = 0; bits < 2 * States; ++bits) {
@@ -149,9 +150,10 @@ BER_AVX512_TARGET inline __m512 MetricSelect<Avx512Lanes>(__mmask16 m, __m512 if
 // Which of the step's distances each branch reads: the lattice's LevelOf
 // read as the step runs, or known when the kernel is built, so that the
 // distances stay in registers and a branch costs no look-up: EPR4's and
-// E2PR4's trellises, on AVX-512. A designed target's branches each have a
-// level of their own as a rule, 64 for six taps: too many distances to keep,
-// so with OwnLevels each branch's distance is made where the branch reads it.
+// E2PR4's trellises, on AVX-512. With 32 states, up to 64 levels (a designed
+// target's branches each have a level of their own as a rule), there are too
+// many distances to keep: with OwnLevels each branch's distance is made where
+// the branch reads it, from its own level, the same number.
 struct RuntimeLevels {};
 struct OwnLevels {};
 template <int S>
@@ -190,13 +192,6 @@ constexpr KnownLevels<16> E2pr4Levels = LevelsOfTaps<16>(E2pr4Taps);
 template <typename Map>
 constexpr bool IsKnown = !std::is_same_v<Map, RuntimeLevels> && !std::is_same_v<Map, OwnLevels>;
 
-bool OwnLevelsOf(const TargetLattice& t) {
-    if (t.Levels != 2 * t.States) return false;
-    for (int branch = 0; branch < 2 * t.States; ++branch) {
-        if (t.LevelOf[static_cast<std::size_t>(branch)] != branch) return false;
-    }
-    return true;
-}
 
 template <int S>
 bool Matches(const TargetLattice& t, const KnownLevels<S>& k) {
@@ -238,7 +233,7 @@ inline void Step(const TargetLattice& t, typename V::Float y, const typename V::
         };
         const auto at = [&](std::size_t b) {
             if constexpr (std::is_same_v<Map, OwnLevels>) {
-                const Float e = V::SubF(y, V::SplatF(t.Level[b]));
+                const Float e = V::SubF(y, V::SplatF(t.BranchLevel[b]));
                 return V::MulF(e, e);
             } else {
                 return distance[level(b)];
@@ -448,7 +443,7 @@ inline void TargetStates(const TargetLattice& t, const float* samples, int steps
     if constexpr (std::is_same_v<V, Avx512Lanes>) {
         if (Matches(t, Epr4Levels)) return TargetLoop<V, 8, Known<8, Epr4Levels>>(t, samples, steps, state, delay, decisions);
         if (Matches(t, E2pr4Levels)) return TargetLoop<V, 16, Known<16, E2pr4Levels>>(t, samples, steps, state, delay, decisions);
-        if (t.States == 32 && OwnLevelsOf(t)) return TargetLoop<V, 32, OwnLevels>(t, samples, steps, state, delay, decisions);
+        if (t.States == 32) return TargetLoop<V, 32, OwnLevels>(t, samples, steps, state, delay, decisions);
     }
     switch (t.States) {
     case 2: return TargetLoop<V, 2>(t, samples, steps, state, delay, decisions);

@@ -35,6 +35,7 @@ struct TargetLattice {
     int Levels = 0;  // distinct levels
     std::array<float, 2 * MaxTargetStates> Level{};  // the distinct levels
     std::array<std::uint8_t, 2 * MaxTargetStates> LevelOf{};  // branch 2 s + b: its level's place in Level
+    std::array<float, 2 * MaxTargetStates> BranchLevel{};  // branch 2 s + b: its level
     // Branch 2 s + b's data bit; where both branches into a state decide
     // the same bit (every target whose precoder leaves the oldest bit out),
     // a step writes it without looking at the comparison.
