@@ -44,10 +44,10 @@ namespace {
 // A table of the written bits' levels, looked up lane by lane. A gather
 // costs as much as the rest of the channel's step, so on AVX-512 the table
 // (2 << Memory entries, at most 64) lives in four registers and a look-up is
-// two permutes and a blend.
+// two permutes and a blend; one permute where it has 16 or 32 entries.
 template <typename V>
 struct LevelTable {
-    explicit LevelTable(const float* t) : table(t) {}
+    LevelTable(const float* t, int) : table(t) {}
     const float* table;
 };
 inline Portable::Float Lookup(const LevelTable<Portable>& t, Portable::Int index) {
@@ -65,11 +65,16 @@ BER_AVX2_TARGET inline __m256 Lookup(const LevelTable<Avx2Lanes>& t, __m256i ind
 }
 template <>
 struct LevelTable<Avx512Lanes> {
-    BER_AVX512_TARGET explicit LevelTable(const float* t)
-        : low{_mm512_loadu_ps(t), _mm512_loadu_ps(t + 16)}, high{_mm512_loadu_ps(t + 32), _mm512_loadu_ps(t + 48)} {}
+    BER_AVX512_TARGET LevelTable(const float* t, int memory)
+        : low{_mm512_loadu_ps(t), _mm512_loadu_ps(t + 16)},
+          high{_mm512_loadu_ps(t + 32), _mm512_loadu_ps(t + 48)},
+          entries(2 << memory) {}
     __m512 low[2], high[2];
+    int entries;
 };
 BER_AVX512_TARGET inline __m512 Lookup(const LevelTable<Avx512Lanes>& t, __m512i index) {
+    if (t.entries <= 16) return _mm512_maskz_permutexvar_ps(0xFFFF, index, t.low[0]);
+    if (t.entries <= 32) return _mm512_permutex2var_ps(t.low[0], index, t.low[1]);
     const __m512 low = _mm512_permutex2var_ps(t.low[0], index, t.low[1]);
     const __m512 high = _mm512_permutex2var_ps(t.high[0], index, t.high[1]);
     return _mm512_mask_blend_ps(_mm512_test_epi32_mask(index, _mm512_set1_epi32(32)), low, high);
@@ -102,7 +107,7 @@ void ChannelLoop(const TargetLattice& t, const std::uint32_t* precoded, int firs
     using Int = typename V::Int;
     constexpr int L = V::Lanes;
     static_assert(sizeof(t.Written) == 64 * sizeof(float));
-    const LevelTable<V> table(t.Written.data());
+    const LevelTable<V> table(t.Written.data(), t.Memory);
     const Int one = V::Splat(1), mask = V::Splat((2 << t.Memory) - 1);
     const int firstWord = first / WordBits;
     Int window = V::Splat(0);
