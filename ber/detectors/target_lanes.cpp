@@ -197,7 +197,6 @@ constexpr KnownLevels<16> E2pr4Levels = LevelsOfTaps<16>(E2pr4Taps);
 template <typename Map>
 constexpr bool IsKnown = !std::is_same_v<Map, RuntimeLevels> && !std::is_same_v<Map, OwnLevels>;
 
-
 template <int S>
 bool Matches(const TargetLattice& t, const KnownLevels<S>& k) {
     return t.States == S && t.Levels == k.Levels &&
@@ -252,8 +251,8 @@ inline void Step(const TargetLattice& t, typename V::Float y, const typename V::
     }
 }
 
-// The first state of the smallest metric in every lane, its metric taken
-// from all of them; pairwise, as a tree.
+// The first state of the smallest metric in every lane, found pairwise as a
+// tree; every metric is left less the smallest.
 template <typename V, int S>
 inline typename V::Int BestState(typename V::Float* metric) {
     using Int = typename V::Int;
