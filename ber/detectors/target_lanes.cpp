@@ -358,12 +358,12 @@ public:
     }
     BER_AVX512_TARGET void Advance(int steps) {
         const std::int64_t end = std::max(k_ - steps, stop_ - 1);
-        for (; k_ > end && k_ >= first_ + WordBits; --k_) Back(state_.Branches[k_ % TraceSteps]);
+        for (; k_ > end && k_ >= first_ + WordBits; --k_) Back(Row(k_));
         // The word's bits come latest first: each shifts the earlier ones up
         // a place.
         for (; k_ > end; --k_) {
             const __m512i after = s_;
-            const __m512i taken = Back(state_.Branches[k_ % TraceSteps]);
+            const __m512i taken = Back(Row(k_));
             const __m512i data =
                 either_ ? data0_
                         : _mm512_mask_mov_epi32(data0_, _mm512_test_epi32_mask(taken, leaving_), data1_);
@@ -378,6 +378,11 @@ public:
     }
 
 private:
+    // Step k's kept branches; k is never negative here, and as unsigned its
+    // place in the ring is a mask, not a signed remainder.
+    const std::uint16_t* Row(std::int64_t k) const {
+        return state_.Branches[static_cast<std::uint64_t>(k) % TraceSteps];
+    }
     // A step back: the branch each lane's state came by, as the bit at the
     // place of the state's leaving bit, and the state before it. The bit is
     // rotated there from the lane's place, so that the chain from one
