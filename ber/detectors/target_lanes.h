@@ -1,16 +1,15 @@
 // Any target's Viterbi detector (target_viterbi.h) on a bundle of blocks
 // side by side, one block to a vector lane, in the lane layout of
 // lane_kernels.h: lane by lane, exactly the decisions of
-// TargetViterbiDetector, the same float metrics, tie rule, normalisation and
-// best state.
+// TargetViterbiDetector, the same float metrics, tie rule, words, best
+// state and trace back.
 //
-// The survivors differ in form only: where the reference shifts each
-// survivor a place a step, the lanes write step k's bit at place k mod 64
-// (on AVX2 and AVX-512, k mod 32 where the delay is under 32, which a single
-// word holds) and leave the others where they are, so that a step costs a
-// selection of the predecessor's words and one bit written, not a 64-bit
-// shift of every survivor. The bit that the reference finds `delay`
-// places back lies at place (k - delay) mod 64 (or 32).
+// A step is an add-compare-select a state and nothing more: the comparison
+// of two metrics, never negative, is made on their bits as integers (which
+// order them as the floats are ordered) so that it and the selection leave
+// the float units to the adds, and its outcome in every lane is kept as one
+// bit a lane. The best state, the smallest metric and the trace back come
+// once a word.
 #pragma once
 
 #include "ber/detectors/trellis.h"
@@ -36,6 +35,7 @@ struct TargetLattice {
     int Levels = 0;  // distinct levels
     std::array<float, 2 * MaxTargetStates> Level{};  // the distinct levels
     std::array<std::uint8_t, 2 * MaxTargetStates> LevelOf{};  // branch 2 s + b: its level's place in Level
+    std::array<float, 2 * MaxTargetStates> BranchLevel{};  // branch 2 s + b: its level
     // Branch 2 s + b's data bit; where both branches into a state decide
     // the same bit (every target whose precoder leaves the oldest bit out),
     // a step writes it without looking at the comparison.
@@ -60,11 +60,14 @@ void TargetPrecode(const TargetLattice& lattice, const std::uint32_t* data, std:
 void TargetChannel(const TargetLattice& lattice, const std::uint32_t* precoded, int first, int steps,
                    float* samples, Simd simd);
 
-// The detector's state in every lane: each state's path metric and its
-// survivor as two words (places 0 to 31, 32 to 63), and the steps taken.
+// The detector's state in every lane: each state's path metric, the
+// branches kept (step k's at k mod TraceSteps: bit l of entry s set where
+// lane l's state s came from the state whose leaving bit is 1), and the
+// steps taken.
+inline constexpr int TraceSteps = 128;
 struct TargetViterbiState {
     alignas(64) float Metric[MaxTargetStates][MaxLanes] = {};
-    alignas(64) std::uint32_t Survivor[2][MaxTargetStates][MaxLanes] = {};
+    alignas(64) std::uint16_t Branches[TraceSteps][MaxTargetStates] = {};
     std::uint32_t Steps = 0;
 };
 

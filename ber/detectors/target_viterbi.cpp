@@ -1,6 +1,9 @@
 #include "ber/detectors/target_viterbi.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+static_assert(TargetViterbiDetector::WordSteps + TargetViterbiDetector::MaxDelay < 128);
 
 TargetViterbiDetector::TargetViterbiDetector(const Target& target, int delay)
     : trellis_(MakeTrellis(target)), delay_(delay) {
@@ -9,35 +12,50 @@ TargetViterbiDetector::TargetViterbiDetector(const Target& target, int delay)
 
 void TargetViterbiDetector::Reset() {
     metric_.fill(0);
-    survivor_.fill(0);
+    branches_.fill(0);
+    steps_ = 0;
 }
 
 void TargetViterbiDetector::Decide(std::span<const float> samples, std::uint8_t* out) {
+    if (samples.size() % WordSteps != 0) throw std::invalid_argument("the Viterbi detector takes whole words");
     const int states = trellis_.States;
     std::array<float, MaxStates> metric;
-    std::array<std::uint64_t, MaxStates> survivor;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const float y = samples[i];
-        float smallest = 0;
+        std::uint32_t ones = 0;
         for (int s = 0; s < states; ++s) {
-            const int p0 = trellis_.Predecessor(s, 0);
-            const int p1 = trellis_.Predecessor(s, 1);
             const float e0 = y - trellis_.Level[static_cast<std::size_t>(2 * s)];
             const float e1 = y - trellis_.Level[static_cast<std::size_t>(2 * s + 1)];
-            const float m0 = metric_[p0] + e0 * e0;
-            const float m1 = metric_[p1] + e1 * e1;
+            const float m0 = metric_[trellis_.Predecessor(s, 0)] + e0 * e0;
+            const float m1 = metric_[trellis_.Predecessor(s, 1)] + e1 * e1;
             const bool one = m1 < m0;
             metric[s] = one ? m1 : m0;
-            survivor[s] = ((one ? survivor_[p1] : survivor_[p0]) << 1) |
-                          trellis_.DataBit[static_cast<std::size_t>(2 * s + (one ? 1 : 0))];
-            if (s == 0 || metric[s] < smallest) smallest = metric[s];
+            ones |= std::uint32_t{one} << s;
         }
+        std::copy(metric.begin(), metric.begin() + states, metric_.begin());
+        branches_[steps_ % History] = ones;
+        ++steps_;
+        if (steps_ % WordSteps != 0) continue;
+
         int best = 0;
         for (int s = 0; s < states; ++s) {
-            metric_[s] = metric[s] - smallest;
-            survivor_[s] = survivor[s];
             if (metric_[s] < metric_[best]) best = s;
         }
-        out[i] = static_cast<std::uint8_t>((survivor_[best] >> delay_) & 1u);
+        const float smallest = metric_[best];
+        for (int s = 0; s < states; ++s) metric_[s] -= smallest;
+
+        // Back from the word's last step to the sample whose bit the word's
+        // first place holds; out + i is that last place.
+        const auto last = static_cast<std::int64_t>(steps_) - 1;
+        const std::int64_t first = last - WordSteps + 1 - delay_;
+        int s = best;
+        for (std::int64_t k = last; k >= first; --k) {
+            const int b = k < 0 ? 0 : static_cast<int>((branches_[static_cast<std::size_t>(k % History)] >> s) & 1);
+            if (k < first + WordSteps) {
+                out[i - static_cast<std::size_t>(first + WordSteps - 1 - k)] =
+                    k < 0 ? 0 : trellis_.DataBit[static_cast<std::size_t>(2 * s + b)];
+            }
+            s = trellis_.Predecessor(s, b);
+        }
     }
 }

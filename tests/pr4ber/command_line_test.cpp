@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Pr4berBadArguments, testing::Values(
     BadArguments{"TargetWithTheSlidingWindow", {"--target", "epr4", "--detectors", "sliding,viterbi"}, "--detectors"},
     BadArguments{"TargetWithTheThreshold", {"--target", "e2pr4", "--detectors", "threshold"}, "--detectors"},
     BadArguments{"DesignedTargetOnTheIdealChannel", {"--target", "gpr:5"}, "--target"},
-    BadArguments{"TargetDelayBeyondItsSurvivors", {"--target", "e2pr4", "--viterbi-delay", "64"}, "--viterbi-delay"},
+    BadArguments{"TargetDelayBeyondItsRange", {"--target", "e2pr4", "--viterbi-delay", "64"}, "--viterbi-delay"},
     BadArguments{"PredictorOrderZero", {"--detectors", "npml", "--predictor-order", "0"}, "--predictor-order"},
     BadArguments{"PredictorOrderBeyondFour", {"--detectors", "ddnpml", "--predictor-order", "5"}, "--predictor-order"},
     BadArguments{"NpmlDelayBeyondItsSurvivors", {"--detectors", "npml", "--viterbi-delay", "64"}, "--viterbi-delay"},

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -125,6 +127,16 @@ std::string Name(const testing::TestParamInfo<LanesCase>& info) {
             : std::get<1>(info.param) == Delay::Default ? "_DefaultDelay_"
                                                         : "_LongestDelay_") +
            simd;
+}
+
+// It decides a word of 32 samples at a time: a part of a word is refused,
+// not decided in part.
+TEST(TargetViterbiDetector, RefusesAPartWord) {
+    TargetViterbiDetector detector(Epr4Target(), DefaultViterbiDelay(Epr4Target()));
+    std::vector<float> samples(2 * TargetViterbiDetector::WordSteps + 1, 100.0f);
+    std::vector<std::uint8_t> out(samples.size());
+    EXPECT_THROW(detector.Decide(samples, out.data()), std::invalid_argument);
+    EXPECT_NO_THROW(detector.Decide(std::span(samples).first(2 * TargetViterbiDetector::WordSteps), out.data()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TargetLanes,
