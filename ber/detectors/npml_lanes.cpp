@@ -97,18 +97,23 @@ inline typename V::Float Predict(const NpmlBranch& branch, const Paths<V, S, P>&
 }
 
 // One step from the paths `from` to `to` on the sample y, whose metrics it
-// leaves less their smallest; `best` gets the survivor words of the first
-// state of the smallest metric. High: the step writes its bit, `bit`
-// (`clear` its complement), into the survivors' high words. Shared: the
-// plain form's one filter, which predicts once for each state left.
+// leaves less their smallest; it returns the survivor word of the first
+// state of the smallest metric that holds the place decided, the high one
+// where `decidedHigh`. High: the step writes its bit, `bit` (`clear` its
+// complement), into the survivors' high words. Shared: the plain form's one
+// filter, which predicts once for each state left.
 template <typename V, int S, int P, bool Shared, bool High>
-inline void Step(const NpmlLattice& t, typename V::Float y, const Paths<V, S, P>& from, Paths<V, S, P>& to,
-                 typename V::Int bit, typename V::Int clear, typename V::Int (&best)[2]) {
+inline typename V::Int Step(const NpmlLattice& t, typename V::Float y, const Paths<V, S, P>& from,
+                            Paths<V, S, P>& to, typename V::Int bit, typename V::Int clear, bool decidedHigh) {
     using Int = typename V::Int;
     using Float = typename V::Float;
     const int states = S ? S : t.States, order = P ? P : t.Order;
     Float noise[2 * MaxTargetStates];
-    for (int u = 0; u < t.Levels; ++u) noise[u] = V::SubF(y, V::SplatF(t.Level[static_cast<std::size_t>(u)]));
+    // y - 0 is y, bit for bit.
+    for (int u = 0; u < t.Levels; ++u) {
+        const float level = t.Level[static_cast<std::size_t>(u)];
+        noise[u] = level == 0 ? y : V::SubF(y, V::SplatF(level));
+    }
     Float predicted[Shared ? StatesOf<S> : 1];
     if constexpr (Shared) {
         const auto& taps = t.Branch[0].Taps;
@@ -148,33 +153,34 @@ inline void Step(const NpmlLattice& t, typename V::Float y, const Paths<V, S, P>
         if (d0 == d1) {
             written = Write<V>(written, d0, bit, clear);
         } else {
-            written = V::Select(one, Write<V>(written, d1, bit, clear), Write<V>(written, d0, bit, clear));
+            // The bit where branch 1 won, flipped where it decides 0.
+            const Int set = V::OrWhere(V::And(written, clear), one, bit);
+            written = d1 ? set : V::Xor(set, bit);
         }
         to.low[s] = low;
         to.high[s] = high;
     });
     // The smallest metric and the first state that has it, pairwise so that
-    // the metrics of the next step wait on few comparisons.
+    // the metrics of the next step wait on few comparisons; of the survivors
+    // only the word that the decision reads.
     const int half = states / 2;
     Float smallest[StatesOf<S> / 2];
-    Int low[StatesOf<S> / 2], high[StatesOf<S> / 2];
+    Int word[StatesOf<S> / 2];
     ForStates<S / 2>(half, [&](int s) {
         const auto later = V::LessF(to.metric[2 * s + 1], to.metric[2 * s]);
         smallest[s] = Choose<V>(later, to.metric[2 * s + 1], to.metric[2 * s]);
-        low[s] = V::Select(later, to.low[2 * s + 1], to.low[2 * s]);
-        high[s] = V::Select(later, to.high[2 * s + 1], to.high[2 * s]);
+        word[s] = decidedHigh ? V::Select(later, to.high[2 * s + 1], to.high[2 * s])
+                              : V::Select(later, to.low[2 * s + 1], to.low[2 * s]);
     });
     for (int width = 1; width < half; width *= 2) {
         for (int s = 0; s < half; s += 2 * width) {
             const auto later = V::LessF(smallest[s + width], smallest[s]);
             smallest[s] = Choose<V>(later, smallest[s + width], smallest[s]);
-            low[s] = V::Select(later, low[s + width], low[s]);
-            high[s] = V::Select(later, high[s + width], high[s]);
+            word[s] = V::Select(later, word[s + width], word[s]);
         }
     }
     ForStates<S>(states, [&](int s) { to.metric[s] = V::SubF(to.metric[s], smallest[0]); });
-    best[0] = low[0];
-    best[1] = high[0];
+    return word[0];
 }
 
 // 32 steps, the word of decisions they make, two at a time so that the
@@ -188,13 +194,12 @@ inline typename V::Int Word(const NpmlLattice& t, const float* in, Paths<V, S, P
     constexpr int Places = 2 * WordBits;
     Int bits = V::Splat(0);
     Paths<V, S, P> q;
-    Int best[2];
     const auto step = [&](int j, const Paths<V, S, P>& from, Paths<V, S, P>& to) {
         const Int bit = V::Splat(static_cast<std::int32_t>(1u << j));
-        Step<V, S, P, Shared, High>(t, V::LoadF(in + j * L), from, to, bit,
-                                    V::Splat(static_cast<std::int32_t>(~(1u << j))), best);
         const int place = (first + j - delay + Places) % Places;
-        const Int decided = place >= WordBits ? best[1] : best[0];
+        const Int decided = Step<V, S, P, Shared, High>(t, V::LoadF(in + j * L), from, to, bit,
+                                                        V::Splat(static_cast<std::int32_t>(~(1u << j))),
+                                                        place >= WordBits);
         bits = V::OrWhere(bits, V::Test(decided, V::Splat(static_cast<std::int32_t>(1u << (place % WordBits)))),
                           bit);
     };

@@ -6,7 +6,7 @@
 //
 // Two things are done once where the reference does them for each branch,
 // each giving the same bits: y less a level is computed once for each
-// distinct level of the trellis; and the plain form, whose one filter
+// distinct level of the trellis (and not at all for a level of 0); and the plain form, whose one filter
 // serves every branch, predicts once for each state left, so that a step
 // costs a prediction a state and a subtraction, a square and an add a
 // branch. Its Mean (0) and Scale (1) and Offset (0) are left out: 0 + x,
