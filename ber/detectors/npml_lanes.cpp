@@ -96,15 +96,25 @@ inline typename V::Float Predict(const NpmlBranch& branch, const Paths<V, S, P>&
     return q;
 }
 
+// The survivors: of two words, 64 places, this step's bit written into the
+// low or the high one; or of the low word alone, 32 places, for delays up
+// to 32, where delay 32 reads the place that this step writes, before the
+// write (the best state's predecessor's word).
+enum class Survivors { WideLow, WideHigh, Narrow, NarrowBefore };
+
+template <Survivors M>
+constexpr bool WideOf = M == Survivors::WideLow || M == Survivors::WideHigh;
+
 // One step from the paths `from` to `to` on the sample y, whose metrics it
 // leaves less their smallest; it returns the survivor word of the first
 // state of the smallest metric that holds the place decided, the high one
-// where `decidedHigh`. High: the step writes its bit, `bit` (`clear` its
-// complement), into the survivors' high words. Shared: the plain form's one
+// where `decidedHigh`. The step writes its bit, `bit` (`clear` its
+// complement), into the word that M says. Shared: the plain form's one
 // filter, which predicts once for each state left.
-template <typename V, int S, int P, bool Shared, bool High>
+template <typename V, int S, int P, bool Shared, Survivors M>
 inline typename V::Int Step(const NpmlLattice& t, typename V::Float y, const Paths<V, S, P>& from,
                             Paths<V, S, P>& to, typename V::Int bit, typename V::Int clear, bool decidedHigh) {
+    constexpr bool Wide = WideOf<M>;
     using Int = typename V::Int;
     using Float = typename V::Float;
     const int states = S ? S : t.States, order = P ? P : t.Order;
@@ -115,6 +125,7 @@ inline typename V::Int Step(const NpmlLattice& t, typename V::Float y, const Pat
         noise[u] = level == 0 ? y : V::SubF(y, V::SplatF(level));
     }
     Float predicted[Shared ? StatesOf<S> : 1];
+    Int before[M == Survivors::NarrowBefore ? StatesOf<S> : 1];
     if constexpr (Shared) {
         const auto& taps = t.Branch[0].Taps;
         ForStates<S>(states, [&](int p) {
@@ -147,8 +158,9 @@ inline typename V::Int Step(const NpmlLattice& t, typename V::Float y, const Pat
         to.history[0][s] = u0 == u1 ? noise[u0] : Choose<V>(one, noise[u1], noise[u0]);
         for (int j = 1; j < order; ++j) to.history[j][s] = Choose<V>(one, from.history[j - 1][p[1]], from.history[j - 1][p[0]]);
         Int low = V::Select(one, from.low[p[1]], from.low[p[0]]);
-        Int high = V::Select(one, from.high[p[1]], from.high[p[0]]);
-        Int& written = High ? high : low;
+        Int high = Wide ? V::Select(one, from.high[p[1]], from.high[p[0]]) : low;
+        if constexpr (M == Survivors::NarrowBefore) before[s] = low;
+        Int& written = M == Survivors::WideHigh ? high : low;
         const int d0 = t.DataBit[branch], d1 = t.DataBit[branch + 1];
         if (d0 == d1) {
             written = Write<V>(written, d0, bit, clear);
@@ -158,7 +170,7 @@ inline typename V::Int Step(const NpmlLattice& t, typename V::Float y, const Pat
             written = d1 ? set : V::Xor(set, bit);
         }
         to.low[s] = low;
-        to.high[s] = high;
+        if constexpr (Wide) to.high[s] = high;
     });
     // The smallest metric and the first state that has it, pairwise so that
     // the metrics of the next step wait on few comparisons; of the survivors
@@ -169,8 +181,12 @@ inline typename V::Int Step(const NpmlLattice& t, typename V::Float y, const Pat
     ForStates<S / 2>(half, [&](int s) {
         const auto later = V::LessF(to.metric[2 * s + 1], to.metric[2 * s]);
         smallest[s] = Choose<V>(later, to.metric[2 * s + 1], to.metric[2 * s]);
-        word[s] = decidedHigh ? V::Select(later, to.high[2 * s + 1], to.high[2 * s])
-                              : V::Select(later, to.low[2 * s + 1], to.low[2 * s]);
+        if constexpr (M == Survivors::NarrowBefore) {
+            word[s] = V::Select(later, before[2 * s + 1], before[2 * s]);
+        } else {
+            word[s] = Wide && decidedHigh ? V::Select(later, to.high[2 * s + 1], to.high[2 * s])
+                                          : V::Select(later, to.low[2 * s + 1], to.low[2 * s]);
+        }
     });
     for (int width = 1; width < half; width *= 2) {
         for (int s = 0; s < half; s += 2 * width) {
@@ -184,20 +200,19 @@ inline typename V::Int Step(const NpmlLattice& t, typename V::Float y, const Pat
 }
 
 // 32 steps, the word of decisions they make, two at a time so that the
-// paths pass between two sets without a copy. High: this word's places are
-// those of the survivors' high words. `first` is the steps taken before,
-// modulo 64.
-template <typename V, int S, int P, bool Shared, bool High>
+// paths pass between two sets without a copy. `first` is the steps taken
+// before, modulo the survivors' places.
+template <typename V, int S, int P, bool Shared, Survivors M>
 inline typename V::Int Word(const NpmlLattice& t, const float* in, Paths<V, S, P>& p, int first, int delay) {
     using Int = typename V::Int;
     constexpr int L = V::Lanes;
-    constexpr int Places = 2 * WordBits;
+    constexpr int Places = WideOf<M> ? 2 * WordBits : WordBits;
     Int bits = V::Splat(0);
     Paths<V, S, P> q;
     const auto step = [&](int j, const Paths<V, S, P>& from, Paths<V, S, P>& to) {
         const Int bit = V::Splat(static_cast<std::int32_t>(1u << j));
         const int place = (first + j - delay + Places) % Places;
-        const Int decided = Step<V, S, P, Shared, High>(t, V::LoadF(in + j * L), from, to, bit,
+        const Int decided = Step<V, S, P, Shared, M>(t, V::LoadF(in + j * L), from, to, bit,
                                                         V::Splat(static_cast<std::int32_t>(~(1u << j))),
                                                         place >= WordBits);
         bits = V::OrWhere(bits, V::Test(decided, V::Splat(static_cast<std::int32_t>(1u << (place % WordBits)))),
@@ -210,10 +225,11 @@ inline typename V::Int Word(const NpmlLattice& t, const float* in, Paths<V, S, P
     return bits;
 }
 
-template <typename V, int S, int P, bool Shared>
+template <typename V, int S, int P, bool Shared, bool Wide>
 void NpmlLoop(const NpmlLattice& t, const float* samples, int steps, NpmlState& state, int delay,
               std::uint32_t* decisions) {
     constexpr int L = V::Lanes;
+    constexpr int Places = Wide ? 2 * WordBits : WordBits;
     const int states = S ? S : t.States, order = P ? P : t.Order;
     Paths<V, S, P> p;
     for (int s = 0; s < states; ++s) {
@@ -223,10 +239,16 @@ void NpmlLoop(const NpmlLattice& t, const float* samples, int steps, NpmlState& 
         p.high[s] = V::Load(AsInts(state.Survivor[1][s]));
     }
     for (int w = 0; w < steps / WordBits; ++w) {
-        const int first = static_cast<int>(state.Steps % (2 * WordBits));
+        const int first = static_cast<int>(state.Steps % Places);
         const float* in = samples + w * WordBits * L;
-        const auto bits = first >= WordBits ? Word<V, S, P, Shared, true>(t, in, p, first, delay)
-                                            : Word<V, S, P, Shared, false>(t, in, p, first, delay);
+        typename V::Int bits;
+        if constexpr (Wide) {
+            bits = first >= WordBits ? Word<V, S, P, Shared, Survivors::WideHigh>(t, in, p, first, delay)
+                                     : Word<V, S, P, Shared, Survivors::WideLow>(t, in, p, first, delay);
+        } else {
+            bits = delay == WordBits ? Word<V, S, P, Shared, Survivors::NarrowBefore>(t, in, p, first, delay)
+                                     : Word<V, S, P, Shared, Survivors::Narrow>(t, in, p, first, delay);
+        }
         V::Store(AsInts(decisions + w * L), bits);
         state.Steps += WordBits;
     }
@@ -238,33 +260,42 @@ void NpmlLoop(const NpmlLattice& t, const float* samples, int steps, NpmlState& 
     }
 }
 
-template <typename V, int S, bool Shared>
+template <typename V, int S, bool Shared, bool Wide>
 inline void NpmlOrders(const NpmlLattice& t, const float* samples, int steps, NpmlState& state, int delay,
                        std::uint32_t* decisions) {
     switch (t.Order) {
-    case 1: return NpmlLoop<V, S, 1, Shared>(t, samples, steps, state, delay, decisions);
-    case 2: return NpmlLoop<V, S, 2, Shared>(t, samples, steps, state, delay, decisions);
-    case 3: return NpmlLoop<V, S, 3, Shared>(t, samples, steps, state, delay, decisions);
-    default: return NpmlLoop<V, S, 4, Shared>(t, samples, steps, state, delay, decisions);
+    case 1: return NpmlLoop<V, S, 1, Shared, Wide>(t, samples, steps, state, delay, decisions);
+    case 2: return NpmlLoop<V, S, 2, Shared, Wide>(t, samples, steps, state, delay, decisions);
+    case 3: return NpmlLoop<V, S, 3, Shared, Wide>(t, samples, steps, state, delay, decisions);
+    default: return NpmlLoop<V, S, 4, Shared, Wide>(t, samples, steps, state, delay, decisions);
     }
 }
 
 // Written out for PR4's 4 states and EPR4's 8 on AVX-512, PR4's alone on
-// AVX2; any other case in the loop over memory.
+// AVX2; any other case in the loop over memory. Survivors of one word,
+// which save a selection a state and step, serve PR4's delays up to 32 (its
+// own is 32) on AVX-512: each variant adds to the build.
 template <typename V>
 constexpr int WrittenOutStates = std::is_same_v<V, Portable> || V::Lanes < 8 ? 0 : V::Lanes == 8 ? 4 : 8;
+template <typename V>
+constexpr bool NarrowFor = V::Lanes == 16;
 
 template <typename V, bool Shared>
 inline void NpmlStates(const NpmlLattice& t, const float* samples, int steps, NpmlState& state, int delay,
                        std::uint32_t* decisions) {
     constexpr int Most = WrittenOutStates<V>;
     if constexpr (Most >= 4) {
-        if (t.States == 4) return NpmlOrders<V, 4, Shared>(t, samples, steps, state, delay, decisions);
+        if constexpr (NarrowFor<V>) {
+            if (t.States == 4 && delay <= WordBits) {
+                return NpmlOrders<V, 4, Shared, false>(t, samples, steps, state, delay, decisions);
+            }
+        }
+        if (t.States == 4) return NpmlOrders<V, 4, Shared, true>(t, samples, steps, state, delay, decisions);
     }
     if constexpr (Most >= 8) {
-        if (t.States == 8) return NpmlOrders<V, 8, Shared>(t, samples, steps, state, delay, decisions);
+        if (t.States == 8) return NpmlOrders<V, 8, Shared, true>(t, samples, steps, state, delay, decisions);
     }
-    NpmlLoop<V, 0, 0, Shared>(t, samples, steps, state, delay, decisions);
+    NpmlLoop<V, 0, 0, Shared, true>(t, samples, steps, state, delay, decisions);
 }
 
 // The portable lanes are not flattened: written out in one function, their

@@ -1,8 +1,8 @@
 // The noise-predictive detectors in the vector lanes against the one-block
 // reference (NpmlDetector), lane by lane and bit for bit: on every set of
-// lanes this processor has, for PR4 (4 states), EPR4 (8) and a designed
-// target of 5 taps (16 states, the kernels' loop over memory), orders 1, 2
-// and 4, plain and data-dependent, on streams of coloured noise fed in
+// lanes this processor has, for PR4 (4 states) at three delays, EPR4 (8)
+// and a designed target of 5 taps (16 states, the kernels' loop over
+// memory), orders 1, 2 and 4, plain and data-dependent, on streams of coloured noise fed in
 // passes of several lengths, so that the state carries over between them.
 #include "ber/detectors/npml.h"
 #include "ber/detectors/npml_lanes.h"
@@ -24,6 +24,7 @@ struct TargetCase {
     const char* name;
     Target (*make)();
     double sigma;  // display units: enough noise that decisions differ from the bits sent
+    int delay;     // or the target's own, where -1
 };
 
 Target FiveTaps() {
@@ -32,10 +33,14 @@ Target FiveTaps() {
     return t;
 }
 
+// PR4 at its own delay of 32, at a short one and at a long one: the
+// survivors of one word, read before or after the step's write, and of two.
 const TargetCase Targets[] = {
-    {"Pr4", Pr4Target, 30},
-    {"Epr4", Epr4Target, 35},
-    {"FiveTaps", FiveTaps, 28},
+    {"Pr4", Pr4Target, 30, -1},
+    {"Pr4ShortDelay", Pr4Target, 30, 7},
+    {"Pr4LongDelay", Pr4Target, 30, 50},
+    {"Epr4", Epr4Target, 35, -1},
+    {"FiveTaps", FiveTaps, 28, -1},
 };
 
 // Predictors of made-up but plausible numbers, every tap and pattern
@@ -68,13 +73,13 @@ TEST_P(NpmlLanes, DecideAsTheReferenceInEveryLane) {
     if (!SimdSupported(simd)) GTEST_SKIP() << SimdName(simd) << " not on this processor";
     const Target target = targetCase.make();
     const NoisePredictor predictor = MakePredictor(order, dataDependent);
-    const int delay = DefaultViterbiDelay(target);
+    const int delay = targetCase.delay < 0 ? DefaultViterbiDelay(target) : targetCase.delay;
     const int lanes = lanes::BundleLanes(simd);
     constexpr int Steps = 64 * lanes::WordBits;
 
     // Each lane its own stream: random written bits, the target's levels and
     // noise coloured as an equaliser leaves it, n[k] = w[k] - 0.5 n[k - 1].
-    std::mt19937 random(static_cast<unsigned>(target.States() * 100 + order * 10 + dataDependent));
+    std::mt19937 random(static_cast<unsigned>(target.States() * 1000 + delay * 100 + order * 10 + dataDependent));
     std::normal_distribution<float> white(0.0f, static_cast<float>(targetCase.sigma));
     std::vector<std::vector<float>> streams(static_cast<std::size_t>(lanes), std::vector<float>(Steps));
     std::vector<std::vector<std::uint8_t>> sent(static_cast<std::size_t>(lanes), std::vector<std::uint8_t>(Steps));
