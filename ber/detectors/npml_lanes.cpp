@@ -274,11 +274,22 @@ inline void NpmlOrders(const NpmlLattice& t, const float* samples, int steps, Np
 // Written out for PR4's 4 states and EPR4's 8 on AVX-512, PR4's alone on
 // AVX2; any other case in the loop over memory. Survivors of one word,
 // which save a selection a state and step, serve PR4's delays up to 32 (its
-// own is 32) on AVX-512: each variant adds to the build.
+// own is 32) on AVX-512: each variant adds to the build. Under the address
+// sanitizer (the checked build, at -O1) only the loop is built: there the
+// written-out AVX-512 kernels took GCC over ten minutes, the loop 8 s for
+// every set of lanes; the optimised build's tests hold the written-out ones
+// to the reference.
+#if defined(__SANITIZE_ADDRESS__)
+template <typename V>
+constexpr int WrittenOutStates = 0;
+template <typename V>
+constexpr bool NarrowFor = false;
+#else
 template <typename V>
 constexpr int WrittenOutStates = std::is_same_v<V, Portable> || V::Lanes < 8 ? 0 : V::Lanes == 8 ? 4 : 8;
 template <typename V>
 constexpr bool NarrowFor = V::Lanes == 16;
+#endif
 
 template <typename V, bool Shared>
 inline void NpmlStates(const NpmlLattice& t, const float* samples, int steps, NpmlState& state, int delay,

@@ -46,6 +46,11 @@ TEST_P(Lanes, DecideEveryBitAsTheOneBlockPath) {
     const auto& [channel, simd] = GetParam();
     if (!SimdSupported(simd)) GTEST_SKIP() << SimdName(simd) << " not on this processor";
     const PointPlan plan = Plan(channel);
+    // The noise-predictive detectors' kernels are held to the reference on
+    // every set of lanes in tests/ber/detectors/npml_lanes_test.cpp; here
+    // their bundles on the narrowest lanes and the widest, the engine's.
+    const bool predictive = plan.Detectors[static_cast<int>(DetectorKind::Npml)];
+    if (predictive && simd != Simd::Sse2 && simd != Simd::Avx512) GTEST_SKIP() << "bundles held on SSE2 and AVX-512";
     BundleSimulator bundle(plan, simd);
     BlockSimulator reference(plan, simd);
     const int n = bundle.Lanes() - 1;
