@@ -6,14 +6,15 @@
 //
 // Two things are done once where the reference does them for each branch,
 // each giving the same bits: y less a level is computed once for each
-// distinct level of the trellis (and not at all for a level of 0); and the plain form, whose one filter
-// serves every branch, predicts once for each state left, so that a step
-// costs a prediction a state and a subtraction, a square and an add a
-// branch. Its Mean (0) and Scale (1) and Offset (0) are left out: 0 + x,
-// x * 1 and x + 0 are x, up to the sign of a zero, which a squared error
-// does not keep. The survivors are kept as the targets' Viterbi lanes keep
-// them (target_lanes.h): step k's bit at place k mod 64 of two words, the
-// noise histories beside them.
+// distinct level of the trellis (and not at all for a level of 0); and the
+// plain form, whose one filter serves every branch, predicts once for each
+// state left, so that a step costs a prediction a state and a subtraction,
+// a square and an add a branch. Its Mean (0), Scale (1) and Offset (0) are
+// left out: 0 + x, x * 1 and x + 0 are x, up to the sign of a zero, which a
+// squared error does not keep. The survivors are kept as the targets'
+// Viterbi lanes keep them (target_lanes.h): step k's bit at place k mod 64
+// of two words, or, for PR4 at delays up to 32 on AVX-512, at k mod 32 of
+// one; the noise histories beside them.
 #pragma once
 
 #include "ber/detectors/npml.h"
@@ -32,6 +33,8 @@ struct NpmlLattice {
 
     int States = 0;
     int Order = 0;  // 1 to 4
+    // Each branch its own filter: the data-dependent form, or a plain one
+    // whose mean is not 0, which the plain form's shortcut would leave out.
     bool DataDependent = false;
     int Levels = 0;  // distinct levels
     std::array<float, 2 * MaxTargetStates> Level{};            // the distinct levels
