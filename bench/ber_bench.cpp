@@ -95,10 +95,10 @@ BENCHMARK_CAPTURE(BM_Target, e2pr4_16_states, E2pr4Target());
 BENCHMARK_CAPTURE(BM_Target, six_taps_32_states, SixTaps());
 
 // Whole blocks of PR4's ideal channel with a noise-predictive detector of
-// order 2, one thread, as the engine runs them: the bundle's samples made in
-// the lanes, each block then decided by its one-block detector (they have
-// no lanes yet), and the error count. The predictors are trained once,
-// outside the timing, as the engine trains them once a point.
+// order 2, one thread, as the engine runs them: the bundle's samples made and
+// decided in the lanes (ber/detectors/npml_lanes.h), and the error count.
+// The predictors are trained once, outside the timing, as the engine trains
+// them once a point.
 void BM_Npml(benchmark::State& state, DetectorKind kind) {
     PointPlan plan;
     plan.Key = PointKey(1, 14);

@@ -1,7 +1,6 @@
 #include "ber/blocks/bundle.h"
 
 #include "ber/blocks/coded_data.h"
-#include "ber/detectors/npml.h"
 #include "ber/noise/data_bits.h"
 
 #include <algorithm>
@@ -42,9 +41,8 @@ BundleSimulator::BundleSimulator(const PointPlan& plan, Simd simd)
         if (plan.Detectors[d]) decided_[d].resize(At(Words + 1));
         if (!plan.Detectors[d] || !NoisePredictive(static_cast<DetectorKind>(d))) continue;
         const NoisePredictor& predictor = static_cast<DetectorKind>(d) == DetectorKind::Npml ? plan.Npml : plan.DdNpml;
-        for (int l = 0; l < lanes_; ++l) {
-            oneBlock_[d].push_back(std::make_unique<NpmlDetector>(plan.PrTarget, plan.ViterbiDelay, predictor));
-        }
+        npmlLattice_[d] = std::make_unique<lanes::NpmlLattice>(plan.PrTarget, predictor);
+        npml_[d] = std::make_unique<lanes::NpmlState>();
     }
     if (plan.Detectors[Viterbi]) comparisons_.resize(At(Pass));
     if (!clean_) {
@@ -74,8 +72,8 @@ void BundleSimulator::Run(std::span<const std::uint64_t> blocks, std::span<const
     sliding_ = {};
     viterbi_ = {};
     if (target_) *target_ = {};
-    for (auto& detectors : oneBlock_) {
-        for (auto& detector : detectors) detector->Reset();
+    for (auto& state : npml_) {
+        if (state) *state = {};
     }
     for (int start = 0; start < BlockSamples; start += Pass) {
         MakeSamples(start);
@@ -151,19 +149,9 @@ void BundleSimulator::Decide(int start, bool record) {
                        record ? comparisons_.data() : nullptr, simd_);
     }
     for (int d = 0; d < DetectorKinds; ++d) {
-        if (oneBlock_[d].empty()) continue;
-        laneDecisions_.resize(Pass);
-        for (int l = 0; l < active_; ++l) {
-            for (int k = 0; k < Pass; ++k) laneSamples_[k] = samples_[At(k) + l];
-            oneBlock_[d][l]->Decide(std::span<const float>(laneSamples_.data(), Pass), laneDecisions_.data());
-            for (int w = 0; w < Pass / lanes::WordBits; ++w) {
-                std::uint32_t bits = 0;
-                for (int i = 0; i < lanes::WordBits; ++i) {
-                    bits |= std::uint32_t{laneDecisions_[static_cast<std::size_t>(lanes::WordBits * w + i)]} << i;
-                }
-                decided_[d][word + At(w) + l] = bits;
-            }
-        }
+        if (!npml_[d]) continue;
+        lanes::Npml(*npmlLattice_[d], samples_.data(), Pass, *npml_[d], plan_.ViterbiDelay, decided_[d].data() + word,
+                    simd_);
     }
 }
 

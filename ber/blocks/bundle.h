@@ -9,13 +9,15 @@
 // PR4's or another target's, straight in the lanes, the noise as well; with
 // faults, the Lorentzian channel or the code, by each block's own
 // BlockSource, then laid into the lanes), and the chosen detectors decide them, a bit to a word
-// (another target's Viterbi detector in ber/detectors/target_lanes.h); the margins of the pass
+// (another target's Viterbi detector in ber/detectors/target_lanes.h, the
+// noise-predictive ones in ber/detectors/npml_lanes.h); the margins of the pass
 // are taken while its samples are still in the caches. Once the bundle's
 // last pass is decided, each block's errors are counted.
 #pragma once
 
 #include "ber/blocks/block.h"
 #include "ber/detectors/lane_kernels.h"
+#include "ber/detectors/npml_lanes.h"
 #include "ber/detectors/target_lanes.h"
 
 #include <array>
@@ -83,9 +85,8 @@ private:
     // detector's state.
     std::unique_ptr<lanes::TargetLattice> lattice_;
     std::unique_ptr<lanes::TargetViterbiState> target_;
-    // The noise-predictive detectors have no lanes yet: each lane's block is
-    // decided by its own one-block detector, its samples taken out of the
-    // lanes a pass at a time, and its decisions laid back into them.
-    std::array<std::vector<std::unique_ptr<Detector>>, DetectorKinds> oneBlock_;
-    std::vector<std::uint8_t> laneDecisions_;
+    // The noise-predictive detectors that run: their trellis and predictor
+    // in the lanes' layout, and their state.
+    std::array<std::unique_ptr<lanes::NpmlLattice>, DetectorKinds> npmlLattice_;
+    std::array<std::unique_ptr<lanes::NpmlState>, DetectorKinds> npml_;
 };

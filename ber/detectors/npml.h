@@ -13,9 +13,10 @@
 // written bits c[k], c[k - 1], c[k - 2]. The metrics are single precision,
 // each step's less their smallest; on a tie the branch from the state whose
 // leaving bit is 0 wins, and the bit of sample k comes from the best
-// state's survivor (the first of the smallest metric) once sample k + delay
-// is in, as in the target's Viterbi detector (target_viterbi.h), which this
-// one decides exactly as when the predictor has order 0.
+// state's survivor (the first of the smallest metric, found before the
+// metrics are normalised, as a vector of lanes finds it in one pass) once
+// sample k + delay is in. When the predictor has order 0 this is the
+// target's Viterbi detector (target_viterbi.h).
 #pragma once
 
 #include "ber/detectors/detectors.h"
@@ -24,6 +25,22 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+// A branch of the trellis as the noise-predictive metric sees it.
+struct NpmlBranch {
+    float Level = 0;       // the target's level
+    float Mean = 0;        // the pattern's mean of the noise, or 0
+    float Scale = 1;       // 1 / s^2, or 1 for the plain form
+    float Offset = 0;      // ln s^2, or 0
+    std::array<float, MaxPredictorOrder> Taps{};
+};
+
+// The trellis's branches with the predictor's filters, entry 2 s + b as the
+// trellis's: the one table that the reference and the vector lanes
+// (npml_lanes.h) decide on. Throws std::invalid_argument where the
+// predictor does not suit the target.
+std::vector<NpmlBranch> MakeNpmlBranches(const Trellis& trellis, const NoisePredictor& predictor);
 
 class NpmlDetector final : public Detector {
 public:
@@ -37,17 +54,10 @@ public:
 
 private:
     static constexpr int MaxStates = 1 << (MaxTargetTaps - 1);
-    struct Branch {
-        float Level = 0;       // the target's level
-        float Mean = 0;        // the pattern's mean of the noise, or 0
-        float Scale = 1;       // 1 / s^2, or 1 for the plain form
-        float Offset = 0;      // ln s^2, or 0
-        std::array<float, MaxPredictorOrder> Taps{};
-    };
     Trellis trellis_;
     int delay_;
     int order_;
-    std::vector<Branch> branches_;  // 2 s + b, as the trellis's
+    std::vector<NpmlBranch> branches_;  // 2 s + b, as the trellis's
     std::array<float, MaxStates> metric_{};
     std::array<std::uint64_t, MaxStates> survivor_{};
     std::array<std::array<float, MaxPredictorOrder>, MaxStates> history_{};  // newest first

@@ -46,10 +46,11 @@ TEST_P(Lanes, DecideEveryBitAsTheOneBlockPath) {
     const auto& [channel, simd] = GetParam();
     if (!SimdSupported(simd)) GTEST_SKIP() << SimdName(simd) << " not on this processor";
     const PointPlan plan = Plan(channel);
-    // The noise-predictive detectors take the same one-block path in every
-    // set of lanes: SSE2's, the narrowest bundle, stands for them all.
+    // The noise-predictive detectors' kernels are held to the reference on
+    // every set of lanes in tests/ber/detectors/npml_lanes_test.cpp; here
+    // their bundles on the narrowest lanes and the widest, the engine's.
     const bool predictive = plan.Detectors[static_cast<int>(DetectorKind::Npml)];
-    if (predictive && simd != Simd::Sse2) GTEST_SKIP() << "the one-block path, as on SSE2";
+    if (predictive && simd != Simd::Sse2 && simd != Simd::Avx512) GTEST_SKIP() << "bundles held on SSE2 and AVX-512";
     BundleSimulator bundle(plan, simd);
     BlockSimulator reference(plan, simd);
     const int n = bundle.Lanes() - 1;
@@ -106,9 +107,10 @@ const ChannelCase Channels[] = {
     {"SamplingPhase", 18, [](PointPlan& p) { p.Faults.SamplingPhase = 0.2; }},
     {"Lorentzian", 21, [](PointPlan& p) {
         p.Channel = {.Model = ChannelModel::Lorentzian, .Density = 2, .EqualiserTaps = 11, .Jitter = 0.05}; }},
-    // The noise-predictive detectors, each lane's block by its one-block
-    // detector, on the Lorentzian channel with jitter, where both predict
-    // (on the ideal channel in Engine.CountsTheNoisePredictiveDetectors...).
+    // The noise-predictive detectors on the Lorentzian channel with jitter,
+    // where both predict (on the ideal channel in
+    // Engine.CountsTheNoisePredictiveDetectors...; orders and targets in
+    // tests/ber/detectors/npml_lanes_test.cpp).
     {"LorentzianNpml", 20, [](PointPlan& p) {
         p.Channel = {.Model = ChannelModel::Lorentzian, .Density = 2.5, .EqualiserTaps = 11, .Jitter = 0.05};
         p.Detectors = {false, false, false, true, true}; }},
@@ -178,9 +180,9 @@ TEST(Engine, CountsATargetInBundlesAsTheOneBlockPath) {
     ExpectBundlesCountAsTheOneBlockPath(settings, 11, 23, 100);
 }
 
-// The noise-predictive detectors, whose bundles run each block by itself:
-// still the same counts on two threads, in batches that split the bundles,
-// here on EPR4's ideal channel (made in the lanes) at an odd delay.
+// The noise-predictive detectors: the same counts on two threads, in batches
+// that split the bundles, here on EPR4's ideal channel (made in the lanes)
+// at an odd delay.
 TEST(Engine, CountsTheNoisePredictiveDetectorsInBundlesAsTheOneBlockPath) {
     EngineSettings settings;
     settings.PrTarget = Epr4Target();
