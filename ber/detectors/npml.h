@@ -15,8 +15,9 @@
 // leaving bit is 0 wins, and the bit of sample k comes from the best
 // state's survivor (the first of the smallest metric, found before the
 // metrics are normalised, as a vector of lanes finds it in one pass) once
-// sample k + delay is in. When the predictor has order 0 this is the
-// target's Viterbi detector (target_viterbi.h).
+// sample k + delay is in. When the predictor has order 0 its paths are
+// those of the target's Viterbi detector (target_viterbi.h), which reads
+// them a word at a time instead of at every step.
 #pragma once
 
 #include "ber/detectors/detectors.h"

@@ -98,6 +98,14 @@ TEST(NpmlDetector, WithoutPredictionDecidesAsTheTargetsViterbiDetector) {
     for (std::size_t start = 0, span = 1; start < samples.size(); start += span, span = span * 3 % 1000 + 1) {
         const std::size_t n = std::min(span, samples.size() - start);
         npml.Decide(std::span(samples).subspan(start, n), a.data() + start);
+    }
+    // The Viterbi detector decides a word at a time, tracing back 41 to 72
+    // steps from a word's end; NPML reads its best survivor 41 steps back at
+    // every step. Where the paths have merged by then, which at this noise
+    // is everywhere, both read the same path.
+    constexpr std::size_t Word = 32;
+    for (std::size_t start = 0, words = 1; start < samples.size(); start += words * Word, words = words * 3 % 31 + 1) {
+        const std::size_t n = std::min(words * Word, samples.size() - start);
         viterbi.Decide(std::span(samples).subspan(start, n), b.data() + start);
     }
     EXPECT_EQ(a, b);
