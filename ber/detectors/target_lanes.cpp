@@ -280,13 +280,18 @@ inline typename V::Int BestState(typename V::Float* metric) {
     return state[0];
 }
 
-// The trace back of a word: back from its last step along the kept
-// branches, from the best state in each lane, to the data bits of steps
-// last - 31 - delay ... last - delay, those before step 0 left 0. It waits
-// on nothing that the next word's steps write, so it may run a few steps at
-// a time between them (Advance), where the processor overlaps its chain of
-// dependent look-ups with their adds. Lane by lane all at once in Finish,
-// but on AVX-512.
+// The steps a trace back decides: two words.
+constexpr int TracedBits = TargetViterbiDetector::TraceBits;
+static_assert(TracedBits == 2 * WordBits);
+
+// The trace back of two words: back from the second's last step along the
+// kept branches, from the best state in each lane, to the data bits of steps
+// last - 63 - delay ... last - delay, those before step 0 left 0. It waits
+// on nothing that the next two words' steps write, so it may run a few
+// steps at a time between them (Advance), where the processor overlaps its
+// chain of dependent look-ups with their adds. Lane by lane all at once in
+// Finish, but on AVX-512. Finish stores the two words of decisions at `at`
+// and at + Lanes.
 template <typename V, int S>
 class Tracer {
 public:
@@ -297,23 +302,25 @@ public:
         last_ = last;
     }
     void Advance(int) {}
-    Int Finish() {
+    void Finish(std::uint32_t* at) {
         constexpr int L = V::Lanes;
-        alignas(64) std::int32_t word[L];
-        const std::int64_t first = last_ - WordBits + 1 - delay_;
+        alignas(64) std::int32_t word[2][L];
+        const std::int64_t first = last_ - TracedBits + 1 - delay_;
         for (int l = 0; l < L; ++l) {
             int s = from_[l];
-            std::uint32_t bits = 0;
+            std::uint64_t bits = 0;
             for (std::int64_t k = last_; k >= std::max<std::int64_t>(first, 0); --k) {
-                const int b = (state_.Branches[k % TraceSteps][s] >> l) & 1;
-                if (k < first + WordBits) {
-                    bits |= std::uint32_t{t_.DataBit[static_cast<std::size_t>(2 * s + b)]} << (k - first);
+                const int b = (state_.Branches[k % KeptSteps][s] >> l) & 1;
+                if (k < first + TracedBits) {
+                    bits |= std::uint64_t{t_.DataBit[static_cast<std::size_t>(2 * s + b)]} << (k - first);
                 }
                 s = (s >> 1) | (b * S / 2);
             }
-            word[l] = static_cast<std::int32_t>(bits);
+            word[0][l] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+            word[1][l] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> WordBits));
         }
-        return V::Load(word);
+        V::Store(AsInts(at), V::Load(word[0]));
+        V::Store(AsInts(at + L), V::Load(word[1]));
     }
 
 private:
@@ -332,7 +339,7 @@ template <int S>
 class Tracer<Avx512Lanes, S> {
 public:
     BER_AVX512_TARGET Tracer(const TargetLattice& t, const TargetViterbiState& state, int delay)
-        : state_(state), delay_(delay), s_(_mm512_setzero_si512()), bits_(s_), one_(_mm512_set1_epi32(1)) {
+        : state_(state), delay_(delay), s_(_mm512_setzero_si512()), bits_(s_), later_(s_), one_(_mm512_set1_epi32(1)) {
         static_assert(sizeof(state.Branches[0]) == 64);
         std::uint32_t taken[2] = {0, 0};  // the data bit of branch b into each state
         for (int s = 0; s < S; ++s) {
@@ -352,16 +359,21 @@ public:
     BER_AVX512_TARGET void Begin(__m512i best, std::int64_t last) {
         s_ = best;
         bits_ = _mm512_setzero_si512();
+        later_ = bits_;
         k_ = last;
-        first_ = last - WordBits + 1 - delay_;
+        first_ = last - TracedBits + 1 - delay_;
         stop_ = std::max<std::int64_t>(first_, 0);
     }
     BER_AVX512_TARGET void Advance(int steps) {
         const std::int64_t end = std::max(k_ - steps, stop_ - 1);
-        for (; k_ > end && k_ >= first_ + WordBits; --k_) Back(Row(k_));
-        // The word's bits come latest first: each shifts the earlier ones up
-        // a place.
+        for (; k_ > end && k_ >= first_ + TracedBits; --k_) Back(Row(k_));
+        // The words' bits come latest first: each shifts the earlier ones up
+        // a place, and the second word's, once whole, wait in later_.
         for (; k_ > end; --k_) {
+            if (k_ == first_ + WordBits - 1) {
+                later_ = bits_;
+                bits_ = _mm512_setzero_si512();
+            }
             const __m512i after = s_;
             const __m512i taken = Back(Row(k_));
             const __m512i data =
@@ -371,17 +383,26 @@ public:
                                               _mm512_maskz_srlv_epi32(0xFFFF, data, after), one_, 0xF8);
         }
     }
-    BER_AVX512_TARGET __m512i Finish() {
-        Advance(WordBits + TargetViterbiDetector::MaxDelay);
-        // Places of steps before the first, where the trace stopped, are 0.
-        return _mm512_maskz_sll_epi32(0xFFFF, bits_, _mm_cvtsi64_si128(stop_ - first_));
+    BER_AVX512_TARGET void Finish(std::uint32_t* at) {
+        Advance(TracedBits + TargetViterbiDetector::MaxDelay);
+        // Places of steps before the first, where the trace stopped, are 0:
+        // all of the first word's and some of the second's where it stopped
+        // in the second.
+        __m512i earlier = _mm512_maskz_sll_epi32(0xFFFF, bits_, _mm_cvtsi64_si128(stop_ - first_));
+        __m512i later = later_;
+        if (stop_ >= first_ + WordBits) {
+            earlier = _mm512_setzero_si512();
+            later = _mm512_maskz_sll_epi32(0xFFFF, bits_, _mm_cvtsi64_si128(stop_ - first_ - WordBits));
+        }
+        _mm512_storeu_si512(at, earlier);
+        _mm512_storeu_si512(at + 16, later);
     }
 
 private:
     // Step k's kept branches; k is never negative here, and as unsigned its
     // place in the ring is a mask, not a signed remainder.
     const std::uint16_t* Row(std::int64_t k) const {
-        return state_.Branches[static_cast<std::uint64_t>(k) % TraceSteps];
+        return state_.Branches[static_cast<std::uint64_t>(k) % KeptSteps];
     }
     // A step back: the branch each lane's state came by, as the bit at the
     // place of the state's leaving bit, and the state before it. The bit is
@@ -396,7 +417,7 @@ private:
 
     const TargetViterbiState& state_;
     int delay_;
-    __m512i s_, bits_;
+    __m512i s_, bits_, later_;
     __m512i data0_, data1_, toLeaving_, leaving_, one_;
     bool either_;  // both branches into a state decide the same bit
     std::int64_t k_ = 0, first_ = 0, stop_ = 0;
@@ -421,14 +442,16 @@ void TargetLoop(const TargetLattice& t, const float* samples, int steps, TargetV
             const Float e = V::SubF(y, V::SplatF(t.Level[static_cast<std::size_t>(u)]));
             distance[u] = V::MulF(e, e);
         }
-        Step<V, S, Map>(t, y, distance, from, to, state.Branches[k % TraceSteps]);
+        Step<V, S, Map>(t, y, distance, from, to, state.Branches[k % KeptSteps]);
     };
-    // Each word's trace back runs during the next word's steps, a share of
-    // it after each pair of them; the kept branches of the steps it reads
-    // (at most 31 + 63 back) are not yet written over by then.
-    static_assert(2 * WordBits + TargetViterbiDetector::MaxDelay < TraceSteps);
-    constexpr int Share = (WordBits + TargetViterbiDetector::MaxDelay + WordBits / 2) / (WordBits / 2);
+    // Each trace back runs during the next two words' steps, a share of it
+    // after each pair of them; the kept branches of the steps it reads (at
+    // most 63 + 63 back) are not yet written over by then.
+    static_assert(2 * TracedBits + TargetViterbiDetector::MaxDelay < KeptSteps);
+    constexpr int Calls = TracedBits / 2;
+    constexpr int Share = (TracedBits + TargetViterbiDetector::MaxDelay + Calls - 1) / Calls;
     Tracer<V, S> tracer(t, state, delay);
+    std::uint32_t* traced = nullptr;  // where the trace under way puts its words
     for (int w = 0; w < steps / WordBits; ++w) {
         const float* in = samples + w * WordBits * L;
         // Two steps at a time, so that the metrics pass between two sets
@@ -436,13 +459,16 @@ void TargetLoop(const TargetLattice& t, const float* samples, int steps, TargetV
         for (int j = 0; j < WordBits; j += 2) {
             step(in + j * L, state.Steps + static_cast<std::uint32_t>(j), p, q);
             step(in + (j + 1) * L, state.Steps + static_cast<std::uint32_t>(j + 1), q, p);
-            if (w > 0) tracer.Advance(Share);
+            if (traced) tracer.Advance(Share);
         }
-        if (w > 0) V::Store(AsInts(decisions + (w - 1) * L), tracer.Finish());
         state.Steps += WordBits;
-        tracer.Begin(BestState<V, S>(p), static_cast<std::int64_t>(state.Steps) - 1);
+        const auto best = BestState<V, S>(p);
+        if (state.Steps % TracedBits != 0) continue;
+        if (traced) tracer.Finish(traced);
+        tracer.Begin(best, static_cast<std::int64_t>(state.Steps) - 1);
+        traced = decisions + (w - 1) * L;
     }
-    V::Store(AsInts(decisions + (steps / WordBits - 1) * L), tracer.Finish());
+    tracer.Finish(traced);
     for (int s = 0; s < S; ++s) V::StoreF(state.Metric[s], p[s]);
 }
 
@@ -490,7 +516,8 @@ BER_TARGET_KERNEL(Avx512, BER_AVX512_TARGET, Avx512Lanes)
 
 void TargetViterbi(const TargetLattice& lattice, const float* samples, int steps, TargetViterbiState& state,
                    int delay, std::uint32_t* decisions, Simd simd) {
-    assert(steps % WordBits == 0 && delay >= 0 && delay + WordBits < TraceSteps);
+    assert(steps % TracedBits == 0 && state.Steps % TracedBits == 0 && delay >= 0 &&
+           delay <= TargetViterbiDetector::MaxDelay);
     BER_DISPATCH(simd, TargetViterbi, lattice, samples, steps, state, delay, decisions);
 }
 

@@ -8,8 +8,8 @@
 // of two metrics, never negative, is made on their bits as integers (which
 // order them as the floats are ordered) so that it and the selection leave
 // the float units to the adds, and its outcome in every lane is kept as one
-// bit a lane. The best state, the smallest metric and the trace back come
-// once a word.
+// bit a lane. The best state and the smallest metric come once a word, the
+// trace back once every two.
 #pragma once
 
 #include "ber/detectors/trellis.h"
@@ -61,17 +61,17 @@ void TargetChannel(const TargetLattice& lattice, const std::uint32_t* precoded, 
                    float* samples, Simd simd);
 
 // The detector's state in every lane: each state's path metric, the
-// branches kept (step k's at k mod TraceSteps: bit l of entry s set where
+// branches kept (step k's at k mod KeptSteps: bit l of entry s set where
 // lane l's state s came from the state whose leaving bit is 1), and the
 // steps taken.
-inline constexpr int TraceSteps = 128;
+inline constexpr int KeptSteps = 256;
 struct TargetViterbiState {
     alignas(64) float Metric[MaxTargetStates][MaxLanes] = {};
-    alignas(64) std::uint16_t Branches[TraceSteps][MaxTargetStates] = {};
+    alignas(64) std::uint16_t Branches[KeptSteps][MaxTargetStates] = {};
     std::uint32_t Steps = 0;
 };
 
-// The detector on `steps` samples, a multiple of WordBits, that continue each
+// The detector on `steps` samples, a multiple of two words, that continue each
 // lane's stream: bit k of `decisions` (a bit a sample, as words) is the data
 // bit that TargetViterbiDetector with this delay (0 to 63) decides once
 // sample k is in, that of sample k - delay.

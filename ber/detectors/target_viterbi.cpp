@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-static_assert(TargetViterbiDetector::WordSteps + TargetViterbiDetector::MaxDelay < 128);
+static_assert(TargetViterbiDetector::TraceBits + TargetViterbiDetector::MaxDelay < 128);
 
 TargetViterbiDetector::TargetViterbiDetector(const Target& target, int delay)
     : trellis_(MakeTrellis(target)), delay_(delay) {
@@ -17,7 +17,9 @@ void TargetViterbiDetector::Reset() {
 }
 
 void TargetViterbiDetector::Decide(std::span<const float> samples, std::uint8_t* out) {
-    if (samples.size() % WordSteps != 0) throw std::invalid_argument("the Viterbi detector takes whole words");
+    if (samples.size() % TraceBits != 0) {
+        throw std::invalid_argument("the Viterbi detector takes whole pairs of words");
+    }
     const int states = trellis_.States;
     std::array<float, MaxStates> metric;
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -43,16 +45,17 @@ void TargetViterbiDetector::Decide(std::span<const float> samples, std::uint8_t*
         }
         const float smallest = metric_[best];
         for (int s = 0; s < states; ++s) metric_[s] -= smallest;
+        if (steps_ % TraceBits != 0) continue;
 
-        // Back from the word's last step to the sample whose bit the word's
-        // first place holds; out + i is that last place.
+        // Back from the last step to the sample whose bit the first word's
+        // first place holds; out + i is the last place.
         const auto last = static_cast<std::int64_t>(steps_) - 1;
-        const std::int64_t first = last - WordSteps + 1 - delay_;
+        const std::int64_t first = last - TraceBits + 1 - delay_;
         int s = best;
         for (std::int64_t k = last; k >= first; --k) {
             const int b = k < 0 ? 0 : static_cast<int>((branches_[static_cast<std::size_t>(k % History)] >> s) & 1);
-            if (k < first + WordSteps) {
-                out[i - static_cast<std::size_t>(first + WordSteps - 1 - k)] =
+            if (k < first + TraceBits) {
+                out[i - static_cast<std::size_t>(first + TraceBits - 1 - k)] =
                     k < 0 ? 0 : trellis_.DataBit[static_cast<std::size_t>(2 * s + b)];
             }
             s = trellis_.Predecessor(s, b);

@@ -3,19 +3,21 @@
 // at a time. The metric is the squared distance of a path's levels from the
 // samples, in single precision; on a tie the branch from the state whose
 // leaving bit is 0 wins. Each step keeps, for every state, which branch won
-// (a bit a state), and the bits are decided a word of 32 samples at a time
-// (words counted from the block's first sample): at the end of each word,
-// the metrics less their smallest, a trace back from the best state (the
+// (a bit a state). At the end of each word of 32 samples (words counted
+// from the block's first sample) the metrics are left less their smallest,
+// and at the end of every second word a trace back from the best state (the
 // first of the smallest metric) along the kept branches decides the bit of
-// every sample k whose k + delay lies in that word, so each bit is traced
-// back from delay to delay + 31 steps after its sample. Bits before the
-// first sample are 0.
+// every sample k whose k + delay lies in those two words, so each bit is
+// traced back from delay to delay + 63 steps after its sample. Bits before
+// the first sample are 0.
 //
 // Deciding a word at a time is what lets the vector lanes (target_lanes.h)
 // look for the best state and subtract the smallest metric once a word
 // rather than every step, and keep one bit a state a step in place of a
-// survivor of 64 bits: the delay still bounds the depth of every trace from
-// below, so a delay long enough for deciding every step is long enough here.
+// survivor of 64 bits; tracing back two words at once spares each bit a
+// share of the delay's steps, which for EPR4 were over half the trace's. The
+// delay still bounds the depth of every trace from below, so a delay long
+// enough for deciding every step is long enough here.
 #pragma once
 
 #include "ber/detectors/detectors.h"
@@ -26,12 +28,13 @@
 
 class TargetViterbiDetector final : public Detector {
 public:
-    // The kept branches reach 128 steps back: a word and at most 63 more.
+    // The kept branches reach 128 steps back: two words and at most 63 more.
     static constexpr int MaxDelay = 63;
     static constexpr int WordSteps = 32;
+    static constexpr int TraceBits = 2 * WordSteps;  // the bits a trace back decides
 
     TargetViterbiDetector(const Target& target, int delay);
-    // Whole words: samples.size() a multiple of WordSteps.
+    // Whole traces: samples.size() a multiple of TraceBits.
     void Decide(std::span<const float> samples, std::uint8_t* out) override;
     int Latency() const override { return delay_; }
     void Reset() override;

@@ -84,7 +84,7 @@ TEST(NoisePredictor, RefusesAnOrderOutsideOneToFour) {
 TEST(NpmlDetector, WithoutPredictionDecidesAsTheTargetsViterbiDetector) {
     const Target target = Epr4Target();
     std::mt19937 random(3);
-    std::vector<std::uint8_t> data(20000), written(data.size());
+    std::vector<std::uint8_t> data(20480), written(data.size());
     for (auto& b : data) b = random() & 1u;
     PrecodeFor(target, data, written);
     std::vector<float> samples(data.size());
@@ -99,13 +99,13 @@ TEST(NpmlDetector, WithoutPredictionDecidesAsTheTargetsViterbiDetector) {
         const std::size_t n = std::min(span, samples.size() - start);
         npml.Decide(std::span(samples).subspan(start, n), a.data() + start);
     }
-    // The Viterbi detector decides a word at a time, tracing back 41 to 72
-    // steps from a word's end; NPML reads its best survivor 41 steps back at
-    // every step. Where the paths have merged by then, which at this noise
-    // is everywhere, both read the same path.
-    constexpr std::size_t Word = 32;
-    for (std::size_t start = 0, words = 1; start < samples.size(); start += words * Word, words = words * 3 % 31 + 1) {
-        const std::size_t n = std::min(words * Word, samples.size() - start);
+    // The Viterbi detector decides two words at a time, tracing back 41 to
+    // 104 steps from their end; NPML reads its best survivor 41 steps back
+    // at every step. Where the paths have merged by then, which at this
+    // noise is everywhere, both read the same path.
+    constexpr std::size_t Trace = TargetViterbiDetector::TraceBits;
+    for (std::size_t start = 0, traces = 1; start < samples.size(); start += traces * Trace, traces = traces * 3 % 31 + 1) {
+        const std::size_t n = std::min(traces * Trace, samples.size() - start);
         viterbi.Decide(std::span(samples).subspan(start, n), b.data() + start);
     }
     EXPECT_EQ(a, b);

@@ -91,7 +91,7 @@ TEST_P(TargetLanes, DecideAsTheReferenceInEveryLane) {
     lanes::TargetViterbiState state;
     std::vector<std::uint32_t> decisions(static_cast<std::size_t>(Steps / lanes::WordBits * lanes));
     int done = 0;
-    for (int pass : {1, 3, 32, 2, 26}) {
+    for (int pass : {2, 4, 32, 2, 24}) {
         const int steps = pass * lanes::WordBits;
         lanes::TargetViterbi(lattice, samples.data() + done * lanes, steps, state, delay,
                              decisions.data() + done / lanes::WordBits * lanes, simd);
@@ -129,14 +129,16 @@ std::string Name(const testing::TestParamInfo<LanesCase>& info) {
            simd;
 }
 
-// It decides a word of 32 samples at a time: a part of a word is refused,
+// It decides two words of 32 samples at a time: a part of them is refused,
 // not decided in part.
-TEST(TargetViterbiDetector, RefusesAPartWord) {
+TEST(TargetViterbiDetector, RefusesAPartOfATrace) {
     TargetViterbiDetector detector(Epr4Target(), DefaultViterbiDelay(Epr4Target()));
-    std::vector<float> samples(2 * TargetViterbiDetector::WordSteps + 1, 100.0f);
+    std::vector<float> samples(2 * TargetViterbiDetector::TraceBits + 1, 100.0f);
     std::vector<std::uint8_t> out(samples.size());
-    EXPECT_THROW(detector.Decide(samples, out.data()), std::invalid_argument);
-    EXPECT_NO_THROW(detector.Decide(std::span(samples).first(2 * TargetViterbiDetector::WordSteps), out.data()));
+    for (std::size_t part : {samples.size(), std::size_t{TargetViterbiDetector::WordSteps}}) {
+        EXPECT_THROW(detector.Decide(std::span(samples).first(part), out.data()), std::invalid_argument) << part;
+    }
+    EXPECT_NO_THROW(detector.Decide(std::span(samples).first(2 * TargetViterbiDetector::TraceBits), out.data()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TargetLanes,
