@@ -17,7 +17,7 @@
 // metrics are normalised, as a vector of lanes finds it in one pass) once
 // sample k + delay is in. When the predictor has order 0 its paths are
 // those of the target's Viterbi detector (target_viterbi.h), which reads
-// them a word at a time instead of at every step.
+// them two words at a time instead of at every step.
 #pragma once
 
 #include "ber/detectors/detectors.h"
