@@ -7,6 +7,7 @@
 #include "ber/detectors/npml.h"
 #include "ber/detectors/npml_lanes.h"
 #include "ber/sources/target_channel.h"
+#include "tests/support/lane_streams.h"
 
 #include <gtest/gtest.h>
 
@@ -81,28 +82,13 @@ TEST_P(NpmlLanes, DecideAsTheReferenceInEveryLane) {
     // noise coloured as an equaliser leaves it, n[k] = w[k] - 0.5 n[k - 1].
     std::mt19937 random(static_cast<unsigned>(target.States() * 1000 + delay * 100 + order * 10 + dataDependent));
     std::normal_distribution<float> white(0.0f, static_cast<float>(targetCase.sigma));
-    std::vector<std::vector<float>> streams(static_cast<std::size_t>(lanes), std::vector<float>(Steps));
-    std::vector<std::vector<std::uint8_t>> sent(static_cast<std::size_t>(lanes), std::vector<std::uint8_t>(Steps));
-    std::vector<float> samples(static_cast<std::size_t>(Steps * lanes));
-    for (int l = 0; l < lanes; ++l) {
-        std::vector<std::uint8_t> written(Steps);
-        for (auto& c : written) c = static_cast<std::uint8_t>(random() & 1);
-        std::vector<float>& stream = streams[static_cast<std::size_t>(l)];
-        TargetLevels(target, written, 0, stream);
-        for (int k = 0; k < Steps; ++k) {
-            std::uint8_t b = written[static_cast<std::size_t>(k)];
-            for (int j = 1; j <= target.Memory(); ++j) {
-                if ((target.Precoder & (1u << j)) && k >= j) b ^= written[static_cast<std::size_t>(k - j)];
-            }
-            sent[static_cast<std::size_t>(l)][static_cast<std::size_t>(k)] = b;
-        }
-        float n = 0;
-        for (int k = 0; k < Steps; ++k) {
-            n = white(random) - 0.5f * n;
-            stream[static_cast<std::size_t>(k)] += n;
-            samples[static_cast<std::size_t>(k * lanes + l)] = stream[static_cast<std::size_t>(k)];
-        }
-    }
+    auto coloured = [&, n = 0.0f, k = 0](std::mt19937& r) mutable {
+        if (k++ % Steps == 0) n = 0;  // each lane's noise from rest
+        n = white(r) - 0.5f * n;
+        return n;
+    };
+    const lane_streams::Streams s = lane_streams::Make(target, lanes, Steps, random, coloured);
+    const auto& [streams, sent, samples] = s;
 
     const lanes::NpmlLattice lattice(target, predictor);
     lanes::NpmlState state;

@@ -6,6 +6,7 @@
 #include "ber/detectors/target_lanes.h"
 #include "ber/detectors/target_viterbi.h"
 #include "ber/sources/target_channel.h"
+#include "tests/support/lane_streams.h"
 
 #include <gtest/gtest.h>
 
@@ -61,31 +62,11 @@ TEST_P(TargetLanes, DecideAsTheReferenceInEveryLane) {
     const int lanes = lanes::BundleLanes(simd);
     constexpr int Steps = 64 * lanes::WordBits;
 
-    // Each lane its own stream: random written bits, the target's levels and
-    // white noise.
+    // Each lane its own stream of the target's levels and white noise.
     std::mt19937 random(static_cast<unsigned>(target.States() * 100 + delay));
     std::normal_distribution<float> noise(0.0f, static_cast<float>(targetCase.sigma));
-    std::vector<std::vector<float>> streams(static_cast<std::size_t>(lanes), std::vector<float>(Steps));
-    std::vector<std::vector<std::uint8_t>> sent(static_cast<std::size_t>(lanes), std::vector<std::uint8_t>(Steps));
-    std::vector<float> samples(static_cast<std::size_t>(Steps * lanes));
-    for (int l = 0; l < lanes; ++l) {
-        std::vector<std::uint8_t> written(Steps);
-        for (auto& c : written) c = static_cast<std::uint8_t>(random() & 1);
-        std::vector<float>& stream = streams[static_cast<std::size_t>(l)];
-        TargetLevels(target, written, 0, stream);
-        // The data bits that the precoder would have written so.
-        for (int k = 0; k < Steps; ++k) {
-            std::uint8_t b = written[static_cast<std::size_t>(k)];
-            for (int j = 1; j <= target.Memory(); ++j) {
-                if ((target.Precoder & (1u << j)) && k >= j) b ^= written[static_cast<std::size_t>(k - j)];
-            }
-            sent[static_cast<std::size_t>(l)][static_cast<std::size_t>(k)] = b;
-        }
-        for (int k = 0; k < Steps; ++k) {
-            stream[static_cast<std::size_t>(k)] += noise(random);
-            samples[static_cast<std::size_t>(k * lanes + l)] = stream[static_cast<std::size_t>(k)];
-        }
-    }
+    const lane_streams::Streams s = lane_streams::Make(target, lanes, Steps, random, noise);
+    const auto& [streams, sent, samples] = s;
 
     const lanes::TargetLattice lattice(target);
     lanes::TargetViterbiState state;
