@@ -88,7 +88,7 @@ TEST_P(NpmlLanes, DecideAsTheReferenceInEveryLane) {
         return n;
     };
     const lane_streams::Streams s = lane_streams::Make(target, lanes, Steps, random, coloured);
-    const auto& [streams, sent, samples] = s;
+    const std::vector<float>& samples = s.Interleaved;
 
     const lanes::NpmlLattice lattice(target, predictor);
     lanes::NpmlState state;
@@ -103,19 +103,8 @@ TEST_P(NpmlLanes, DecideAsTheReferenceInEveryLane) {
     ASSERT_EQ(done, Steps);
 
     int errors = 0;
-    for (int l = 0; l < lanes; ++l) {
-        NpmlDetector reference(target, delay, predictor);
-        std::vector<std::uint8_t> want(Steps);
-        reference.Decide(streams[static_cast<std::size_t>(l)], want.data());
-        for (int k = 0; k < Steps; ++k) {
-            const auto word = decisions[static_cast<std::size_t>(k / lanes::WordBits * lanes + l)];
-            const int got = static_cast<int>((word >> (k % lanes::WordBits)) & 1u);
-            ASSERT_EQ(got, want[static_cast<std::size_t>(k)]) << "lane " << l << ", step " << k;
-        }
-        for (int k = delay + 64; k < Steps; ++k) {
-            errors += want[static_cast<std::size_t>(k)] != sent[static_cast<std::size_t>(l)][static_cast<std::size_t>(k - delay)];
-        }
-    }
+    const auto reference = [&] { return NpmlDetector(target, delay, predictor); };
+    ASSERT_TRUE(lane_streams::DecideAsTheReference(s, decisions, delay, reference, errors));
     // Noise enough to make the detector err, so that its choices matter, not
     // so much that it decides at random.
     EXPECT_GT(errors, 0);

@@ -66,7 +66,7 @@ TEST_P(TargetLanes, DecideAsTheReferenceInEveryLane) {
     std::mt19937 random(static_cast<unsigned>(target.States() * 100 + delay));
     std::normal_distribution<float> noise(0.0f, static_cast<float>(targetCase.sigma));
     const lane_streams::Streams s = lane_streams::Make(target, lanes, Steps, random, noise);
-    const auto& [streams, sent, samples] = s;
+    const std::vector<float>& samples = s.Interleaved;
 
     const lanes::TargetLattice lattice(target);
     lanes::TargetViterbiState state;
@@ -81,19 +81,8 @@ TEST_P(TargetLanes, DecideAsTheReferenceInEveryLane) {
     ASSERT_EQ(done, Steps);
 
     int errors = 0;
-    for (int l = 0; l < lanes; ++l) {
-        TargetViterbiDetector reference(target, delay);
-        std::vector<std::uint8_t> want(Steps);
-        reference.Decide(streams[static_cast<std::size_t>(l)], want.data());
-        for (int k = 0; k < Steps; ++k) {
-            const auto word = decisions[static_cast<std::size_t>(k / lanes::WordBits * lanes + l)];
-            const int got = static_cast<int>((word >> (k % lanes::WordBits)) & 1u);
-            ASSERT_EQ(got, want[static_cast<std::size_t>(k)]) << "lane " << l << ", step " << k;
-        }
-        for (int k = delay + 64; k < Steps; ++k) {
-            errors += want[static_cast<std::size_t>(k)] != sent[static_cast<std::size_t>(l)][static_cast<std::size_t>(k - delay)];
-        }
-    }
+    const auto reference = [&] { return TargetViterbiDetector(target, delay); };
+    ASSERT_TRUE(lane_streams::DecideAsTheReference(s, decisions, delay, reference, errors));
     // Noise enough to make the detector err, not so much that it decides
     // at random (even at once, where it errs most).
     EXPECT_GT(errors, 0);
